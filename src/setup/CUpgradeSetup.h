@@ -1,0 +1,78 @@
+#pragma once
+
+// The shared state of one run of the loader: command-line choices, the open port
+// to the unit, what detection found, what the user selected, which modules to load
+// and how each load ended, the unit's saved settings and the four firmware
+// catalogues. The wizard dialog owns exactly one; every step reaches it through its
+// m_setup pointer.
+//
+// Threads: no lock. Written by the GUI thread (command line, page buttons) and by
+// the worker of the current step; the wizard runs one step at a time and disables
+// a page's buttons while its worker runs, so the two never write at once.
+
+#include "CBuildInfo.h"
+#include "NameTables.h"
+
+#include "CUnitSettings.h"
+#include "CUpgradeDataDSP.h"
+#include "CUpgradeDataMCU.h"
+#include "CUpgradeDataZN782.h"
+#include "CUpgradeDataZN782M.h"
+
+#include <wx/string.h>
+
+class CComPort;
+
+class CUpgradeSetup
+{
+public:
+    // Builds every member, then Reset.
+    CUpgradeSetup();
+    // Deletes m_port (closing the port) and everything else the setup owns.
+    virtual ~CUpgradeSetup();
+    CUpgradeSetup(const CUpgradeSetup&) = delete;
+    CUpgradeSetup& operator=(const CUpgradeSetup&) = delete;
+
+    // Forgets what was learnt from a unit: recovery mode, build change and main
+    // loaded flags false, both builds cleared, settings back to their defaults, no
+    // module to load and no result. Command-line members, m_portName and m_port
+    // stay as they are.
+    void Reset();
+
+    // Selects the catalogue images for m_selected and fills its versions:
+    // MCU image by m_build with m_hardwareConfig (false if the build has no image);
+    // in recovery mode stops there with true; then the DSP image set by m_dspBoard
+    // (false if that fails); then m_mainVersion, m_dspVersion and, for the ZN782
+    // (video index 2) or ZN782M (3, 4) boards, m_videoVersion from the catalogues.
+    bool PrepareUpgradeSelection();
+
+    // Command line.
+    bool m_logSettings;         // "-log-settings": extra log lines in the settings transfer
+    bool m_fast;                // "-fast": no settings transfer around the main load
+    bool m_auto;                // "-auto": no welcome page
+    bool m_programFromFile;     // a module is loaded from a file named on the command line
+    wxString m_forcedModel;     // "-model", upper case, one of ModelNames
+    wxString m_commandLinePort; // "-com": the port page is skipped
+
+    // The port to try ("" = Auto Detect); after detection, the port the unit answered on.
+    wxString m_portName;
+    // The open port to the unit, owned; only detection replaces it (deleting the old one).
+    CComPort* m_port;
+
+    bool m_recoveryMode;        // the unit answered in the boot mode of its main MCU
+    bool m_buildChangeRequired; // the main firmware must be loaded first, then detect again
+
+    CBuildInfo m_detected; // the unit as found
+    CBuildInfo m_selected; // the build to load, with the versions of the built-in images
+
+    bool m_loadModule[MODULE_COUNT];       // by module kind: load this module
+    wxString m_moduleResult[MODULE_COUNT]; // by module kind: outcome for the summary ("" = no row)
+    bool m_mainLoaded;                     // the main firmware was loaded in this run
+
+    CUnitSettings m_settings; // the unit's user settings
+
+    CUpgradeDataMCU m_mcuData;       // main MCU images
+    CUpgradeDataDSP m_dspData;       // DSP images
+    CUpgradeDataZN782 m_zn782Data;   // ZN782 video board image
+    CUpgradeDataZN782M m_zn782mData; // ZN782M video board image
+};
