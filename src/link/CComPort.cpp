@@ -1,0 +1,261 @@
+#include "CComPort.h"
+
+#include "CDeadline.h"
+#include "SerialDevice.h"
+
+#include <wx/log.h>
+#include <wx/regex.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+CComPort::CComPort() = default;
+
+CComPort::~CComPort()
+{
+    Close();
+}
+
+void CComPort::EnumeratePorts(wxArrayString& ports)
+{
+    CSerialDevice::Enumerate(ports);
+}
+
+bool CComPort::Open(const wxString& portName, int bitRate)
+{
+    Close();
+    auto device = CSerialDevice::Create();
+    wxString error;
+    if (!device->Open(CSerialDevice::PathForName(portName), bitRate, error))
+    {
+        m_lastError = error;
+        return false;
+    }
+    m_device = std::move(device);
+    m_portName = portName;
+    m_lastError.clear();
+    m_readTimeout = 1000;
+    return true;
+}
+
+void CComPort::Close()
+{
+    m_device.reset();
+    m_bufferPos = m_bufferEnd = 0;
+}
+
+bool CComPort::IsOpen() const
+{
+    return m_device != nullptr;
+}
+
+bool CComPort::SetBaudRate(int bitRate)
+{
+    return m_device && m_device->SetBitRate(bitRate);
+}
+
+bool CComPort::SetReadTimeout(int timeoutMs)
+{
+    if (!m_device)
+        return false;
+    m_readTimeout = std::max(timeoutMs, 0);
+    return true;
+}
+
+bool CComPort::Write(const void* data, int length)
+{
+    if (!m_device || length < 0 || (length > 0 && !data))
+        return false;
+    return m_device->WriteAll(static_cast<const unsigned char*>(data), length);
+}
+
+bool CComPort::WriteByte(int value)
+{
+    const unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+    return Write(&byte, 1);
+}
+
+bool CComPort::WriteCommand(const wxString& text, bool crBefore, bool crAfter)
+{
+    if (!m_device)
+        return false;
+    // The unit speaks 7-bit ASCII: anything else goes out as "_".
+    std::string bytes;
+    bytes.reserve(text.length() + 2);
+    if (crBefore)
+        bytes += '\r';
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    {
+        const wxUniChar c = *it;
+        bytes += c.GetValue() < 128 ? static_cast<char>(c.GetValue()) : '_';
+    }
+    if (crAfter)
+        bytes += '\r';
+    return Write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool CComPort::Fill(int timeoutMs)
+{
+    if (m_bufferPos == m_bufferEnd)
+        m_bufferPos = m_bufferEnd = 0;
+    else if (m_bufferEnd == kBufferSize)
+    {
+        std::memmove(m_buffer, m_buffer + m_bufferPos,
+                     static_cast<size_t>(m_bufferEnd - m_bufferPos));
+        m_bufferEnd -= m_bufferPos;
+        m_bufferPos = 0;
+    }
+    const int n = m_device->ReadSome(m_buffer + m_bufferEnd, kBufferSize - m_bufferEnd, timeoutMs);
+    if (n <= 0)
+        return false; // a read error counts as nothing received
+    m_bufferEnd += n;
+    return true;
+}
+
+bool CComPort::Read(void* buffer, int length, int* received, int timeoutMs)
+{
+    if (!SetReadTimeout(timeoutMs) || length < 0 || (length > 0 && !buffer))
+        return false;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const CDeadline deadline(m_readTimeout);
+    int got = 0;
+    while (got < length)
+    {
+        if (m_bufferPos == m_bufferEnd)
+        {
+            // Once the time is up, queued bytes are still taken (wait 0) but
+            // nothing new is waited for; a time-out of 0 is exactly that.
+            if (!Fill(deadline.RemainingMs()))
+                break;
+        }
+        const int take = std::min(length - got, m_bufferEnd - m_bufferPos);
+        std::memcpy(out + got, m_buffer + m_bufferPos, static_cast<size_t>(take));
+        m_bufferPos += take;
+        got += take;
+    }
+    if (received)
+        *received = got;
+    return got == length;
+}
+
+bool CComPort::ReadLine(wxString& line, int timeoutMs)
+{
+    line.clear();
+    if (!SetReadTimeout(timeoutMs))
+        return false;
+    const CDeadline deadline(m_readTimeout);
+    std::wstring text;
+    for (;;)
+    {
+        if (m_bufferPos == m_bufferEnd && !Fill(deadline.RemainingMs()))
+        {
+            line = text;
+            return false;
+        }
+        const unsigned char byte = m_buffer[m_bufferPos++];
+        if (byte == '\r' || byte == '\n')
+        {
+            // Blank lines, and so the LF of a CR LF pair, are skipped.
+            if (!text.empty())
+            {
+                line = text;
+                return true;
+            }
+            continue;
+        }
+        text += static_cast<wchar_t>(byte);
+    }
+}
+
+bool CComPort::WaitForLine(wxString& line, const wxString& pattern, bool ignoreCase, int timeoutMs)
+{
+    line.clear();
+    if (!m_device)
+        return false;
+    int flags = wxRE_EXTENDED | wxRE_NOSUB;
+    if (ignoreCase)
+        flags |= wxRE_ICASE;
+    wxRegEx re;
+    {
+        // A bad pattern is the caller's fault, not the unit's: fail quietly.
+        wxLogNull noLog;
+        if (!re.Compile(pattern, flags))
+            return false;
+    }
+    // Each line has its own time-out; a peer that talks without pause would keep
+    // the wait open for ever, so the whole wait is bounded as well.
+    const CDeadline overall(m_waitMaxTotalMs);
+    int skipped = 0;
+    for (;;)
+    {
+        if (!ReadLine(line, timeoutMs))
+            return false;
+        if (re.Matches(line))
+            return true;
+        ++skipped;
+        if (skipped >= m_waitMaxLines || overall.Expired())
+        {
+            wxLogMessage("wait for line gave up after %d lines in %d ms", skipped,
+                         overall.ElapsedMs());
+            return false;
+        }
+    }
+}
+
+bool CComPort::WaitFor(const wxString& pattern, bool ignoreCase, int timeoutMs)
+{
+    wxString line;
+    return WaitForLine(line, pattern, ignoreCase, timeoutMs);
+}
+
+bool CComPort::Expect(const void* expected, int length, int timeoutMs)
+{
+    if (!m_device || length < 0 || (length > 0 && !expected))
+        return false;
+    std::vector<unsigned char> scratch(static_cast<size_t>(length) + 1);
+    if (!Read(scratch.data(), length, nullptr, timeoutMs))
+        return false;
+    return std::memcmp(scratch.data(), expected, static_cast<size_t>(length)) == 0;
+}
+
+bool CComPort::ExpectByte(int value, int timeoutMs)
+{
+    const unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+    return Expect(&byte, 1, timeoutMs);
+}
+
+bool CComPort::Purge()
+{
+    if (!m_device)
+        return false;
+    m_bufferPos = m_bufferEnd = 0;
+    return m_device->Purge();
+}
+
+bool CComPort::SetBreak()
+{
+    return m_device && m_device->SetBreak();
+}
+
+bool CComPort::ClearBreak()
+{
+    return m_device && m_device->ClearBreak();
+}
+
+bool CComPort::SendBreak(int durationMs)
+{
+    const bool set = SetBreak();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(durationMs, 0)));
+    const bool cleared = ClearBreak();
+    return set && cleared;
+}
+
+void CComPort::SetWaitBounds(int maxLines, int maxTotalMs)
+{
+    m_waitMaxLines = std::max(maxLines, 1);
+    m_waitMaxTotalMs = std::max(maxTotalMs, 0);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <memory>
+
+class CSerialDevice;
+
+// One serial port of the PC, opened for exclusive use with fixed line settings
+// (8 data bits, no parity, 1 stop bit, no flow control, DTR on, RTS off).
+//
+// Time-outs are in milliseconds and given per call. A time-out of 0 means: take
+// only what has already been received, do not wait. Every operation that needs
+// the port returns false at once, without calling the system, when the port is
+// closed (SendBreak still sleeps). No operation logs, shows a message or throws,
+// except that WaitForLine logs one line when its overall bound is hit.
+//
+// Threads: no lock; one thread uses a given port at a time (the worker of the
+// current step). Received bytes are kept in a small read-ahead buffer inside the
+// object, so that a fast transfer costs one system call per chunk, not per byte.
+//
+// Text: received lines are wide strings with one character per byte (codes
+// 0..255); text sent is one byte per character, characters of 128 and above go
+// out as "_".
+class CComPort
+{
+public:
+    CComPort();
+    virtual ~CComPort(); // closes the port
+    CComPort(const CComPort&) = delete;
+    CComPort& operator=(const CComPort&) = delete;
+
+    // Appends the serial ports the system has (device paths such as
+    // /dev/ttyUSB0 on POSIX) to ports, sorted by name. Leaves the list unchanged
+    // when the system cannot be asked.
+    static void EnumeratePorts(wxArrayString& ports);
+
+    // Closes the port if open, then opens portName (a device path, kept exactly
+    // as written; a name without "/" is taken under /dev/) at bitRate with the
+    // fixed line settings and a read time-out of 1000 ms. Returns false and
+    // leaves the port closed on failure; GetLastErrorText() then says why.
+    bool Open(const wxString& portName, int bitRate);
+    // Closes the port if open; no effect if closed.
+    void Close();
+    bool IsOpen() const;
+    // The name given to the last successful Open (empty when never opened).
+    const wxString& GetPortName() const { return m_portName; }
+    // Why the last Open failed, as a short lower-case text for the log (for a
+    // permission problem it names the group that owns the device). Empty after
+    // a successful Open.
+    const wxString& GetLastErrorText() const { return m_lastError; }
+
+    // Changes only the bit rate of the open port.
+    bool SetBaudRate(int bitRate);
+    // Sets the time-out of the following reads; every timed read below sets its
+    // own time-out first, so this matters only to callers that keep one.
+    bool SetReadTimeout(int timeoutMs);
+
+    // True only if every byte was written; waits until the driver took them all.
+    bool Write(const void* data, int length);
+    // Writes the low 8 bits of value as one byte.
+    bool WriteByte(int value);
+    // Writes text as one block, framed by the requested carriage returns.
+    bool WriteCommand(const wxString& text, bool crBefore = true, bool crAfter = true);
+
+    // Reads up to length bytes within timeoutMs. Stores the number received in
+    // *received when given; true only if exactly length bytes arrived in time.
+    bool Read(void* buffer, int length, int* received, int timeoutMs);
+    bool Read(void* buffer, int length, int timeoutMs)
+    {
+        return Read(buffer, length, nullptr, timeoutMs);
+    }
+    // Reads one non-empty line ended by CR or LF (empty lines, and so the LF of a
+    // CR LF pair, are skipped). The time-out bounds the whole line, but bytes that
+    // are already queued are still taken after it has passed. On false, line
+    // holds the characters received so far (the rest arrives as a line of its own).
+    bool ReadLine(wxString& line, int timeoutMs);
+    // Reads lines until one matches pattern (POSIX extended regular expression,
+    // searched anywhere in the line; "^" and "$" refer to the line's text). The
+    // time-out bounds each line; the whole wait is also bounded (see
+    // SetWaitBounds). On false, line holds the last partial or unmatched text.
+    bool WaitForLine(wxString& line, const wxString& pattern, bool ignoreCase, int timeoutMs);
+    bool WaitFor(const wxString& pattern, bool ignoreCase, int timeoutMs);
+    // Reads length bytes and compares them with expected.
+    bool Expect(const void* expected, int length, int timeoutMs);
+    bool ExpectByte(int value, int timeoutMs);
+
+    // Discards everything queued in both directions, including the read-ahead.
+    bool Purge();
+    bool SetBreak();
+    bool ClearBreak();
+    // SetBreak, sleep durationMs, ClearBreak (both always tried); true only if
+    // both succeeded. Sleeps also when the port is closed, then returns false.
+    bool SendBreak(int durationMs);
+
+    // Overall bound of WaitForLine: it gives up after maxLines non-matching lines
+    // or maxTotalMs in all, and logs that it did. Defaults are far above what a
+    // unit sends (10000 lines, 120000 ms); tests lower them.
+    void SetWaitBounds(int maxLines, int maxTotalMs);
+    static constexpr int kDefaultWaitMaxLines = 10000;
+    static constexpr int kDefaultWaitMaxTotalMs = 120000;
+
+private:
+    // Tops up the read-ahead buffer, waiting at most timeoutMs (0: only what is
+    // queued). Returns false when nothing came (time-out or read error).
+    bool Fill(int timeoutMs);
+
+    std::unique_ptr<CSerialDevice> m_device; // null when closed
+    wxString m_portName;
+    wxString m_lastError;
+    int m_readTimeout = 1000;
+    int m_waitMaxLines = kDefaultWaitMaxLines;
+    int m_waitMaxTotalMs = kDefaultWaitMaxTotalMs;
+
+    static constexpr int kBufferSize = 4096;
+    unsigned char m_buffer[kBufferSize];
+    int m_bufferPos = 0; // next unread byte
+    int m_bufferEnd = 0; // one past the last valid byte
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+// Receives the progress of a long transfer as a percentage.
+//
+// The transfers in the link and settings libraries run on a worker thread and
+// know no windows; the GUI side implements this sink (for example by posting a
+// gauge event to the wizard dialog) and tests implement it by recording the
+// values. SetProgress is called on the worker thread that runs the transfer; the
+// implementation must not touch a window directly.
+class CProgressSink
+{
+public:
+    virtual ~CProgressSink() = default;
+
+    // percent runs from 0 to 100 and never decreases within one transfer.
+    virtual void SetProgress(int percent) = 0;
+};

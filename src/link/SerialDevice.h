@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <memory>
+
+// The operating system's side of a serial port: the only place where CComPort
+// meets system calls. One implementation per platform (SerialDevicePosix.cpp
+// here; a Win32 one can sit beside it). A device object is open from a
+// successful Open until it is destroyed. One thread at a time.
+class CSerialDevice
+{
+public:
+    virtual ~CSerialDevice() = default;
+
+    // Opens path for exclusive use at bitRate with raw 8N1 line settings, no
+    // flow control, DTR on and RTS off where the device has modem lines. On
+    // failure returns false and sets errorText to a short lower-case reason.
+    virtual bool Open(const wxString& path, int bitRate, wxString& errorText) = 0;
+    virtual bool SetBitRate(int bitRate) = 0;
+    // Waits up to timeoutMs (0: not at all) for received bytes and takes up to
+    // size of them. Returns the count (> 0), 0 when nothing came in time, or -1
+    // on a read error.
+    virtual int ReadSome(unsigned char* buffer, int size, int timeoutMs) = 0;
+    // Writes every byte, waiting until the driver has taken them all.
+    virtual bool WriteAll(const unsigned char* data, int length) = 0;
+    // Discards both driver queues.
+    virtual bool Purge() = 0;
+    virtual bool SetBreak() = 0;
+    virtual bool ClearBreak() = 0;
+
+    // A closed device of this platform.
+    static std::unique_ptr<CSerialDevice> Create();
+    // Appends the system's serial ports to ports, sorted.
+    static void Enumerate(wxArrayString& ports);
+    // The path to open for a port name as the user wrote it.
+    static wxString PathForName(const wxString& name);
+};

@@ -1,0 +1,318 @@
+#include "SerialDevicePosix.h"
+
+#include "CDeadline.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace
+{
+
+struct RateEntry
+{
+    int rate;
+    speed_t code;
+};
+
+const RateEntry kRates[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+bool SpeedCode(int rate, speed_t& code)
+{
+    for (const RateEntry& e : kRates)
+    {
+        if (e.rate == rate)
+        {
+            code = e.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString ErrnoText(int err)
+{
+    return wxString::FromUTF8(std::strerror(err)).Lower();
+}
+
+// A permission problem is almost always a missing group membership (dialout on
+// Debian): name the group so that the log tells the user what to do.
+wxString AccessDeniedText(const wxString& path)
+{
+    wxString text = wxString::Format("permission denied for %s", path);
+    struct stat st;
+    if (::stat(path.fn_str(), &st) == 0)
+    {
+        if (const struct group* gr = ::getgrgid(st.st_gid))
+        {
+            text += wxString::Format("; the user must be a member of the group %s that owns it",
+                                     wxString::FromUTF8(gr->gr_name));
+        }
+    }
+    return text;
+}
+
+wxString OpenErrorText(const wxString& path, int err)
+{
+    if (err == EACCES || err == EPERM)
+        return AccessDeniedText(path);
+    if (err == EBUSY || err == EWOULDBLOCK)
+        return wxString::Format("%s is in use by another program", path);
+    return wxString::Format("cannot open %s: %s", path, ErrnoText(err));
+}
+
+#ifdef __linux__
+// The 8250 driver registers a fixed number of ports whether or not a UART sits
+// behind them; only those whose type the driver knows are real.
+bool Is8250PortPresent(const wxString& devPath)
+{
+    const int fd = ::open(devPath.fn_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM; // real enough to report why it fails
+    struct serial_struct info;
+    std::memset(&info, 0, sizeof info);
+    const bool present = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return present;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<CSerialDevice> CSerialDevice::Create()
+{
+    return std::make_unique<CSerialDevicePosix>();
+}
+
+wxString CSerialDevice::PathForName(const wxString& name)
+{
+    // Device paths are case-sensitive: the name is used exactly as written.
+    if (name.Find('/') != wxNOT_FOUND)
+        return name;
+    return "/dev/" + name;
+}
+
+void CSerialDevice::Enumerate(wxArrayString& ports)
+{
+    // Every tty the kernel knows has an entry under /sys/class/tty; those with a
+    // "device" link are backed by hardware (virtual consoles and ptys are not).
+    const wxString sysRoot = "/sys/class/tty";
+    wxDir dir;
+    if (!wxDir::Exists(sysRoot) || !dir.Open(sysRoot))
+        return;
+    wxArrayString found;
+    wxString entry;
+    for (bool more = dir.GetFirst(&entry); more; more = dir.GetNext(&entry))
+    {
+        const wxString devLink = sysRoot + "/" + entry + "/device";
+        struct stat st;
+        if (::stat(devLink.fn_str(), &st) != 0)
+            continue;
+        const wxString devPath = "/dev/" + entry;
+        if (!wxFileName::Exists(devPath))
+            continue;
+#ifdef __linux__
+        char driver[512];
+        const wxString driverLink = devLink + "/driver";
+        const ssize_t n = ::readlink(driverLink.fn_str(), driver, sizeof driver - 1);
+        if (n > 0)
+        {
+            driver[n] = '\0';
+            const wxString name = wxFileName(wxString::FromUTF8(driver)).GetFullName();
+            if (name == "serial8250" && !Is8250PortPresent(devPath))
+                continue;
+        }
+#endif
+        found.Add(devPath);
+    }
+    found.Sort();
+    for (const wxString& p : found)
+        ports.Add(p);
+}
+
+CSerialDevicePosix::~CSerialDevicePosix()
+{
+    CloseFd();
+}
+
+void CSerialDevicePosix::CloseFd()
+{
+    if (m_fd >= 0)
+    {
+        ::flock(m_fd, LOCK_UN);
+        ::ioctl(m_fd, TIOCNXCL);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& errorText)
+{
+    CloseFd();
+    speed_t code;
+    if (!SpeedCode(bitRate, code))
+    {
+        errorText = wxString::Format("unsupported bit rate %d", bitRate);
+        return false;
+    }
+    // Non-blocking, so that neither the open (carrier detect) nor a read blocks:
+    // every wait is a poll() with its own time-out.
+    const int fd = ::open(path.fn_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        errorText = OpenErrorText(path, errno);
+        return false;
+    }
+    if (!::isatty(fd))
+    {
+        errorText = wxString::Format("%s is not a serial device", path);
+        ::close(fd);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        errorText = OpenErrorText(path, errno == EWOULDBLOCK ? EBUSY : errno);
+        ::close(fd);
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0)
+    {
+        errorText = OpenErrorText(path, errno);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+
+    // The line settings are built from nothing, so nothing of a previous user of
+    // the device survives: raw 8N1, receiver on, modem status ignored, no
+    // hardware or software flow control, no character translation.
+    struct termios tio;
+    std::memset(&tio, 0, sizeof tio);
+    cfmakeraw(&tio);
+    tio.c_iflag = 0;
+    tio.c_oflag = 0;
+    tio.c_lflag = 0;
+    tio.c_cflag = CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, code) != 0 || cfsetospeed(&tio, code) != 0 ||
+        ::tcsetattr(m_fd, TCSANOW, &tio) != 0)
+    {
+        errorText = wxString::Format("cannot configure %s: %s", path, ErrnoText(errno));
+        CloseFd();
+        return false;
+    }
+
+    // DTR on (the unit's interface is powered from it), RTS off. A pseudo-terminal
+    // has no modem lines and refuses these calls; that is fine.
+    int bits = TIOCM_DTR;
+    ::ioctl(m_fd, TIOCMBIS, &bits);
+    bits = TIOCM_RTS;
+    ::ioctl(m_fd, TIOCMBIC, &bits);
+    errorText.clear();
+    return true;
+}
+
+bool CSerialDevicePosix::SetBitRate(int bitRate)
+{
+    speed_t code;
+    struct termios tio;
+    if (m_fd < 0 || !SpeedCode(bitRate, code) || ::tcgetattr(m_fd, &tio) != 0)
+        return false;
+    if (cfsetispeed(&tio, code) != 0 || cfsetospeed(&tio, code) != 0)
+        return false;
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
+}
+
+int CSerialDevicePosix::ReadSome(unsigned char* buffer, int size, int timeoutMs)
+{
+    if (m_fd < 0 || size <= 0)
+        return -1;
+    const CDeadline deadline(timeoutMs);
+    for (;;)
+    {
+        struct pollfd pfd = {m_fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, deadline.RemainingMs());
+        if (ready < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (ready == 0)
+            return 0;
+        const ssize_t n = ::read(m_fd, buffer, static_cast<size_t>(size));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        {
+            if (deadline.Expired())
+                return 0;
+            continue;
+        }
+        // Read error or hang-up (an adapter unplugged, the other end gone).
+        return -1;
+    }
+}
+
+bool CSerialDevicePosix::WriteAll(const unsigned char* data, int length)
+{
+    if (m_fd < 0 || length < 0)
+        return false;
+    int done = 0;
+    while (done < length)
+    {
+        const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(length - done));
+        if (n > 0)
+        {
+            done += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+        {
+            // The driver's queue is full: wait until it takes more.
+            struct pollfd pfd = {m_fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+                return false;
+            if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CSerialDevicePosix::Purge()
+{
+    return m_fd >= 0 && ::tcflush(m_fd, TCIOFLUSH) == 0;
+}
+
+bool CSerialDevicePosix::SetBreak()
+{
+    return m_fd >= 0 && ::ioctl(m_fd, TIOCSBRK) == 0;
+}
+
+bool CSerialDevicePosix::ClearBreak()
+{
+    return m_fd >= 0 && ::ioctl(m_fd, TIOCCBRK) == 0;
+}
