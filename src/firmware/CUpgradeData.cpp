@@ -1,0 +1,91 @@
+#include "CUpgradeData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "TextFileLines.h"
+
+namespace
+{
+// An S2 record holds at most 64 bytes: count, three address bytes, data and checksum.
+constexpr size_t MaxRecordBytes = 64;
+// Count, three address bytes and checksum: a record with no data.
+constexpr size_t MinRecordBytes = 5;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+size_t CUpgradeData::HexToBytes(std::string_view text, uint8_t* buffer, size_t capacity)
+{
+    const size_t n = text.size();
+    if (n == 0 || n % 2 != 0 || capacity < n / 2)
+        return 0;
+    for (size_t k = 0; k < n / 2; ++k)
+    {
+        const int high = HexDigit(text[2 * k]);
+        const int low = HexDigit(text[2 * k + 1]);
+        if (high < 0 || low < 0)
+            return 0;
+        buffer[k] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return n / 2;
+}
+
+bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
+                                   const AddressRange* ranges, int rangeCount)
+{
+    CTextFileLines file;
+    if (!file.Read(path))
+        return false;
+
+    std::string line;
+    for (std::string_view raw : file.Lines())
+    {
+        line.assign(raw);
+        for (char& c : line)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        // Header (S0), 16- and 32-bit address records, counts, end records and any other
+        // text are not part of the image.
+        if (line.compare(0, 2, "S2") != 0)
+            continue;
+
+        uint8_t record[MaxRecordBytes];
+        const size_t n = HexToBytes(std::string_view(line).substr(2), record, sizeof record);
+        if (n < MinRecordBytes || n != static_cast<size_t>(record[0]) + 1)
+            return false;
+        unsigned sum = 0;
+        for (size_t k = 0; k < n; ++k)
+            sum += record[k];
+        if ((sum & 0xFF) != 0xFF)
+            return false;
+
+        const uint64_t address =
+            (uint64_t{record[1]} << 16) | (uint64_t{record[2]} << 8) | uint64_t{record[3]};
+        const size_t dataLength = n - MinRecordBytes;
+
+        uint64_t offset = 0;
+        bool placed = false;
+        for (int r = 0; r < rangeCount && !placed; ++r)
+        {
+            const uint64_t start = ranges[r].start;
+            const uint64_t end = start + ranges[r].length;
+            if (start <= address && address + dataLength <= end)
+            {
+                std::copy(record + 4, record + 4 + dataLength, buffer + offset + (address - start));
+                placed = true;
+            }
+            offset += ranges[r].length;
+        }
+        if (!placed)
+            return false;
+    }
+    return true;
+}

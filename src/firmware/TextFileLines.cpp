@@ -1,0 +1,57 @@
+#include "TextFileLines.h"
+
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+namespace
+{
+bool IsTextByte(unsigned char c)
+{
+    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+        return true;
+    return c == 0x1A;
+}
+} // namespace
+
+bool CTextFileLines::Read(const wxString& path)
+{
+    m_text.clear();
+    m_lines.clear();
+
+    wxLogNull noLog; // a missing or unreadable file is the caller's to report
+    wxFFile file;
+    if (!file.Open(path, "rb"))
+        return false;
+    char chunk[65536];
+    for (;;)
+    {
+        const size_t got = file.Read(chunk, sizeof chunk);
+        m_text.append(chunk, got);
+        if (got < sizeof chunk)
+            break;
+    }
+    if (file.Error() || m_text.empty())
+        return false;
+    for (unsigned char c : m_text)
+    {
+        if (!IsTextByte(c))
+            return false;
+    }
+
+    const std::string_view text(m_text);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+        {
+            m_lines.push_back(text.substr(start));
+            break;
+        }
+        m_lines.push_back(text.substr(start, end - start));
+        if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return true;
+}
