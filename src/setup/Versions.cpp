@@ -7,12 +7,16 @@ namespace
 {
 
 // True when the whole text matches pattern (extended syntax, case ignored). The
-// expression is compiled on each call: a shared compiled expression keeps the last
-// match inside it and must not be used by two threads.
+// expression is compiled on each call: a compiled expression keeps its last match
+// inside it and must not be shared by two threads. "$" also matches before a final
+// line feed, so the match must cover the whole text.
 bool MatchesWhole(const wxString& text, const wxChar* pattern)
 {
-    wxRegEx re(pattern, wxRE_EXTENDED | wxRE_ICASE | wxRE_NOSUB);
-    return re.IsValid() && re.Matches(text);
+    wxRegEx re(pattern, wxRE_EXTENDED | wxRE_ICASE);
+    size_t start = 0;
+    size_t length = 0;
+    return re.IsValid() && re.Matches(text) && re.GetMatch(&start, &length) && start == 0 &&
+           length == text.length();
 }
 
 int DigitAt(const wxString& text, size_t pos)

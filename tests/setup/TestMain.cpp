@@ -1,0 +1,28 @@
+// Test entry for the wxBase tests: a failed toolkit assertion fails the test
+// instead of printing and carrying on.
+#include <gtest/gtest.h>
+#include <wx/debug.h>
+#include <wx/init.h>
+#include <wx/string.h>
+
+namespace
+{
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str(), line) << "wx assertion in " << func.utf8_str() << ": "
+                                          << cond.utf8_str() << " " << msg.utf8_str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxInitializer wx;
+    if (!wx.IsOk())
+        return 1;
+    wxSetAssertHandler(FailOnAssert);
+    return RUN_ALL_TESTS();
+}
