@@ -1,0 +1,424 @@
+#include "CComPort.h"
+#include "LogCapture.h"
+#include "PtyPeer.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using rxx4test::LogCapture;
+using rxx4test::PtyPeer;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+int MsSince(Clock::time_point start)
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+class ComPortPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.Ok());
+        ASSERT_TRUE(port.Open(peer.Path(), 115200)) << port.GetLastErrorText();
+    }
+
+    PtyPeer peer;
+    CComPort port;
+};
+
+// A private folder for links with names of our choosing.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        char templ[] = "/tmp/rxx4-link-XXXXXX";
+        if (::mkdtemp(templ))
+            m_path = templ;
+    }
+    ~TempDir()
+    {
+        if (!m_path.empty())
+            wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace
+
+TEST_F(ComPortPty, ReplyEndedByCrLfGivesOneLineAndTheLfIsSkipped)
+{
+    ASSERT_TRUE(peer.Send("Main.Model=R514\r\n"));
+    wxString line;
+    EXPECT_TRUE(port.ReadLine(line, 1000));
+    EXPECT_EQ("Main.Model=R514", line);
+    // Only the LF (and blank lines) are left: the next read waits for a new line.
+    ASSERT_TRUE(peer.Send("\r\n\n"));
+    ASSERT_TRUE(peer.WaitQueued(3));
+    EXPECT_FALSE(port.ReadLine(line, 100));
+    EXPECT_TRUE(line.empty());
+    ASSERT_TRUE(peer.Send("\nMain.Version=v1.44\n"));
+    EXPECT_TRUE(port.ReadLine(line, 1000));
+    EXPECT_EQ("Main.Version=v1.44", line);
+}
+
+TEST_F(ComPortPty, TimeoutZeroTakesOnlyWhatIsQueued)
+{
+    wxString line;
+    EXPECT_FALSE(port.ReadLine(line, 0)); // nothing queued
+    EXPECT_TRUE(line.empty());
+
+    // A whole line with its terminator already queued is returned at once.
+    ASSERT_TRUE(peer.Send("Main.Model=R544\r"));
+    ASSERT_TRUE(peer.WaitQueued(16));
+    EXPECT_TRUE(port.ReadLine(line, 0));
+    EXPECT_EQ("Main.Model=R544", line);
+
+    // Without its terminator: false, the partial text in the line.
+    ASSERT_TRUE(peer.Send("Main.Se"));
+    ASSERT_TRUE(peer.WaitQueued(7));
+    EXPECT_FALSE(port.ReadLine(line, 0));
+    EXPECT_EQ("Main.Se", line);
+
+    // Read with time-out 0 reports what is queued.
+    ASSERT_TRUE(peer.Send("AB"));
+    ASSERT_TRUE(peer.WaitQueued(2));
+    unsigned char buf[8];
+    int got = -1;
+    EXPECT_FALSE(port.Read(buf, 8, &got, 0));
+    EXPECT_EQ(2, got);
+    EXPECT_EQ('A', buf[0]);
+    EXPECT_EQ('B', buf[1]);
+}
+
+TEST_F(ComPortPty, LineWhoseTerminatorComesAfterTheDeadlineIsSplit)
+{
+    ASSERT_TRUE(peer.Send("Main.Vers"));
+    wxString line;
+    EXPECT_FALSE(port.ReadLine(line, 100));
+    EXPECT_EQ("Main.Vers", line);
+    ASSERT_TRUE(peer.Send("ion=v1.44\r\n"));
+    EXPECT_TRUE(port.ReadLine(line, 1000));
+    EXPECT_EQ("ion=v1.44", line);
+}
+
+TEST_F(ComPortPty, ReceivedBytesBecomeOneCharacterEach)
+{
+    ASSERT_TRUE(peer.Send("Name=Caf\xe9\x7f\r"));
+    wxString line;
+    ASSERT_TRUE(port.ReadLine(line, 1000));
+    ASSERT_EQ(10u, line.length());
+    EXPECT_EQ(0xE9, static_cast<int>(line[8].GetValue()));
+    EXPECT_EQ(0x7F, static_cast<int>(line[9].GetValue()));
+}
+
+TEST_F(ComPortPty, WriteCommandFramesTextAndReplacesNonAsciiByUnderscore)
+{
+    struct Case
+    {
+        wxString text;
+        bool before, after;
+        std::string wire;
+    } cases[] = {
+        {"Main.Model?", true, true, "\rMain.Model?\r"},
+        {wxString::FromUTF8("Source1.Name=Caf\xc3\xa9 \xe2\x82\xac"), true, true,
+         "\rSource1.Name=Caf_ _\r"},
+        {"Main?\rZone2?\r", true, true, "\rMain?\rZone2?\r\r"},
+        {"x", false, true, "x\r"},
+        {"y", true, false, "\ry"},
+        {"z", false, false, "z"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(port.WriteCommand(c.text, c.before, c.after));
+        EXPECT_EQ(c.wire, peer.Receive(c.wire.size())) << c.text;
+    }
+    EXPECT_TRUE(port.WriteByte(0x1B5));
+    EXPECT_EQ(std::string("\xb5"), peer.Receive(1));
+}
+
+TEST_F(ComPortPty, ReadOf256ReceivingTwoWaitsTheWholeTimeAndReportsTwo)
+{
+    ASSERT_TRUE(peer.Send("OK"));
+    unsigned char buf[256];
+    int got = -1;
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.Read(buf, 256, &got, 1000));
+    EXPECT_GE(MsSince(start), 990);
+    EXPECT_EQ(2, got);
+    EXPECT_EQ('O', buf[0]);
+    EXPECT_EQ('K', buf[1]);
+}
+
+TEST_F(ComPortPty, ReadCompletesAcrossChunksAndKeepsTheRestForLater)
+{
+    std::thread writer(
+        [this]
+        {
+            peer.Send("0123");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            peer.Send("4567\rtail\r");
+        });
+    unsigned char buf[8];
+    int got = 0;
+    EXPECT_TRUE(port.Read(buf, 8, &got, 5000));
+    writer.join();
+    EXPECT_EQ(8, got);
+    EXPECT_EQ("01234567", std::string(reinterpret_cast<char*>(buf), 8));
+    wxString line;
+    EXPECT_TRUE(port.ReadLine(line, 1000));
+    EXPECT_EQ("tail", line);
+}
+
+TEST_F(ComPortPty, ExpectComparesTheBytesReceived)
+{
+    ASSERT_TRUE(peer.Send("OKOX"));
+    EXPECT_TRUE(port.Expect("OK", 2, 1000));
+    EXPECT_FALSE(port.Expect("OK", 2, 1000));
+    ASSERT_TRUE(peer.Send("\x5a"));
+    EXPECT_TRUE(port.ExpectByte(0x15a, 1000));
+    EXPECT_FALSE(port.ExpectByte(0x5a, 50)); // nothing more came
+}
+
+TEST_F(ComPortPty, WaitForLineMatchesExtendedPatternsAnywhereIgnoringCase)
+{
+    ASSERT_TRUE(peer.Send("Main.Volume=-20\r\nMAIN.VERSION=v1.44\r\n"));
+    wxString line;
+    EXPECT_TRUE(port.WaitForLine(line, "^Main\\.Version=", true, 1000));
+    EXPECT_EQ("MAIN.VERSION=v1.44", line);
+
+    ASSERT_TRUE(peer.Send("noise\rMain.Upgrade=DSP\r"));
+    EXPECT_TRUE(port.WaitForLine(line, "^Main\\.Upgrade=(MCU|DSP|ZN782M?)$", true, 1000));
+    EXPECT_EQ("Main.Upgrade=DSP", line);
+
+    // Not anchored: the key anywhere in the line; "." matches any character.
+    ASSERT_TRUE(peer.Send("ack Zone2xVolume=-30\r"));
+    EXPECT_TRUE(port.WaitFor("Zone2.Volume", true, 1000));
+
+    // Case matters when asked for.
+    ASSERT_TRUE(peer.Send("main.model=r514\r"));
+    EXPECT_FALSE(port.WaitForLine(line, "^Main\\.Model=", false, 100));
+
+    // "$" is the end of the text, terminators excluded.
+    ASSERT_TRUE(peer.Send("Main.Upgrade=OK \rMain.Upgrade=OK\r\n"));
+    EXPECT_TRUE(port.WaitForLine(line, "^Main\\.Upgrade=OK$", true, 1000));
+    EXPECT_EQ("Main.Upgrade=OK", line);
+}
+
+TEST_F(ComPortPty, WaitForLineFailsWhenALineDoesNotComeInTime)
+{
+    ASSERT_TRUE(peer.Send("Main.Volume=-20\r"));
+    wxString line;
+    EXPECT_FALSE(port.WaitForLine(line, "^Main\\.Version=", true, 200));
+    EXPECT_TRUE(line.empty());
+    EXPECT_FALSE(port.WaitFor("(unbalanced", true, 0)); // a bad pattern is a failure
+}
+
+// A peer that sends non-matching lines without pause until stopped.
+class Flooder
+{
+public:
+    explicit Flooder(PtyPeer& peer)
+        : m_thread(
+              [this, &peer]
+              {
+                  while (!m_stop)
+                      peer.Send("Main.Noise=1\r\n");
+              })
+    {
+    }
+    ~Flooder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(ComPortPty, WaitForLineGivesUpAfterItsLineBound)
+{
+    LogCapture log;
+    port.SetWaitBounds(200, 600000);
+    {
+        Flooder flood(peer);
+        EXPECT_FALSE(port.WaitFor("^Main\\.Model=", true, 1000));
+    }
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_TRUE(log.Lines()[0].StartsWith("wait for line gave up after 200 lines"))
+        << log.Lines()[0];
+}
+
+TEST_F(ComPortPty, WaitForLineGivesUpAfterItsTimeBound)
+{
+    LogCapture log;
+    port.SetWaitBounds(1000000000, 300);
+    {
+        Flooder flood(peer);
+        EXPECT_FALSE(port.WaitFor("^Main\\.Model=", true, 1000));
+    }
+    EXPECT_TRUE(log.Contains("wait for line gave up after"));
+}
+
+TEST_F(ComPortPty, PurgeDropsQueuedAndReadAheadBytes)
+{
+    ASSERT_TRUE(peer.Send("old line\rand more"));
+    ASSERT_TRUE(peer.WaitQueued(17));
+    unsigned char one;
+    ASSERT_TRUE(port.Read(&one, 1, 1000)); // the rest now sits in the read-ahead
+    EXPECT_TRUE(port.Purge());
+    wxString line;
+    EXPECT_FALSE(port.ReadLine(line, 0));
+    EXPECT_TRUE(line.empty());
+    ASSERT_TRUE(peer.Send("new\r"));
+    EXPECT_TRUE(port.ReadLine(line, 1000));
+    EXPECT_EQ("new", line);
+}
+
+TEST_F(ComPortPty, BitRateChangeReachesTheLine)
+{
+    struct termios tio;
+    ASSERT_EQ(0, ::tcgetattr(peer.SlaveFd(), &tio));
+    EXPECT_EQ(B115200, cfgetospeed(&tio));
+    EXPECT_EQ(CS8, tio.c_cflag & CSIZE);
+    EXPECT_EQ(0u, tio.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+    EXPECT_EQ(0u, tio.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(0u, tio.c_iflag & (IXON | IXOFF | ICRNL));
+
+    EXPECT_TRUE(port.SetBaudRate(9600));
+    ASSERT_EQ(0, ::tcgetattr(peer.SlaveFd(), &tio));
+    EXPECT_EQ(B9600, cfgetospeed(&tio));
+    EXPECT_EQ(B9600, cfgetispeed(&tio));
+    EXPECT_FALSE(port.SetBaudRate(12345));
+}
+
+TEST_F(ComPortPty, BreakOnAPseudoTerminalIsNotAnError)
+{
+    EXPECT_TRUE(port.SendBreak(50));
+}
+
+TEST_F(ComPortPty, SecondOpenOfTheSamePortIsRefused)
+{
+    CComPort other;
+    EXPECT_FALSE(other.Open(peer.Path(), 115200));
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_TRUE(other.GetLastErrorText().Contains("in use")) << other.GetLastErrorText();
+    port.Close();
+    EXPECT_TRUE(other.Open(peer.Path(), 115200)) << other.GetLastErrorText();
+}
+
+TEST(ComPort, PortNamesAreUsedExactlyAsWritten)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string mixed = dir.Path() + "/Unit-COM10";
+    ASSERT_EQ(0, ::symlink(peer.Path().c_str(), mixed.c_str()));
+
+    CComPort port;
+    EXPECT_FALSE(port.Open(dir.Path() + "/unit-com10", 115200)); // another name
+    EXPECT_FALSE(port.GetLastErrorText().empty());
+    EXPECT_FALSE(port.Open(dir.Path() + "/UNIT-COM10", 115200));
+    ASSERT_TRUE(port.Open(mixed, 115200)) << port.GetLastErrorText();
+    EXPECT_EQ(wxString(mixed), port.GetPortName());
+    EXPECT_TRUE(port.GetLastErrorText().empty());
+    EXPECT_TRUE(port.WriteCommand("Main.Model?"));
+    EXPECT_EQ("\rMain.Model?\r", peer.Receive(13));
+
+    // Reopening closes first; a failed open leaves the port closed.
+    ASSERT_TRUE(port.Open(mixed, 9600));
+    EXPECT_FALSE(port.Open(dir.Path() + "/missing", 9600));
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(ComPort, OpenSaysWhyItFailed)
+{
+    TempDir dir;
+    const std::string file = dir.Path() + "/plain";
+    ASSERT_EQ(0, ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0644)));
+    CComPort port;
+    EXPECT_FALSE(port.Open(file, 115200));
+    EXPECT_TRUE(port.GetLastErrorText().Contains("not a serial device")) << port.GetLastErrorText();
+    EXPECT_FALSE(port.Open(dir.Path() + "/none", 115200));
+    EXPECT_TRUE(port.GetLastErrorText().Contains("no such file")) << port.GetLastErrorText();
+
+    PtyPeer peer;
+    EXPECT_FALSE(port.Open(peer.Path(), 12345));
+    EXPECT_TRUE(port.GetLastErrorText().Contains("bit rate")) << port.GetLastErrorText();
+}
+
+TEST(ComPort, ClosedPortRefusesEverythingWithoutTheSystem)
+{
+    CComPort port;
+    EXPECT_FALSE(port.IsOpen());
+    unsigned char buf[4] = {};
+    int got = 77;
+    wxString line = "x";
+    EXPECT_FALSE(port.SetBaudRate(115200));
+    EXPECT_FALSE(port.SetReadTimeout(100));
+    EXPECT_FALSE(port.Write("ab", 2));
+    EXPECT_FALSE(port.WriteByte(1));
+    EXPECT_FALSE(port.WriteCommand("Main.Model?"));
+    EXPECT_FALSE(port.Read(buf, 4, &got, 1000));
+    EXPECT_EQ(77, got); // untouched
+    EXPECT_FALSE(port.ReadLine(line, 1000));
+    EXPECT_FALSE(port.WaitFor("x", true, 1000));
+    EXPECT_FALSE(port.Expect("OK", 2, 1000));
+    EXPECT_FALSE(port.Purge());
+    EXPECT_FALSE(port.SetBreak());
+    EXPECT_FALSE(port.ClearBreak());
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.SendBreak(50)); // still sleeps
+    EXPECT_GE(MsSince(start), 50);
+    port.Close(); // no effect
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(ComPort, PeerHangUpCountsAsNothingReceived)
+{
+    auto peer = std::make_unique<PtyPeer>();
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer->Path(), 115200));
+    peer.reset(); // the cable is gone
+    wxString line;
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.ReadLine(line, 3000));
+    EXPECT_LT(MsSince(start), 2500); // a read error ends the read at once
+    unsigned char b;
+    EXPECT_FALSE(port.Read(&b, 1, 0));
+}
+
+TEST(ComPort, EnumerateListsDevicePathsOnly)
+{
+    wxArrayString ports;
+    ports.Add("existing");
+    CComPort::EnumeratePorts(ports);
+    ASSERT_GE(ports.size(), 1u);
+    EXPECT_EQ("existing", ports[0]); // appended, not replaced
+    for (size_t i = 1; i < ports.size(); ++i)
+    {
+        EXPECT_TRUE(ports[i].StartsWith("/dev/")) << ports[i];
+        EXPECT_FALSE(ports[i].StartsWith("/dev/pts/")) << ports[i];
+    }
+}
