@@ -1,0 +1,28 @@
+#pragma once
+
+// The common page of a step: a message at the top, a status line in the
+// middle and a progress gauge (range 1000, one phase of weight 1.0) at the
+// bottom. All three start hidden; the step shows what it uses.
+//
+// Created by a step's CreatePanel on the GUI thread, as a child of the wizard
+// dialog, which owns and destroys it.
+
+#include <wx/panel.h>
+
+class wxGaugeEx;
+class wxStaticText;
+
+class SimplePanel : public wxPanel
+{
+public:
+    // Control ids, taken from the toolkit's id counter once at start-up.
+    static const long ID_STATICTEXT1; // m_message
+    static const long ID_STATICTEXT2; // m_status
+    static const long ID_GAUGE1;      // m_gauge
+
+    explicit SimplePanel(wxWindow* parent);
+
+    wxStaticText* m_status = nullptr;
+    wxGaugeEx* m_gauge = nullptr;
+    wxStaticText* m_message = nullptr;
+};
