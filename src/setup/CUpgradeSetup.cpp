@@ -44,7 +44,7 @@ wxString VersionText(const wxChar* version)
 bool CUpgradeSetup::PrepareUpgradeSelection()
 {
     if (!m_mcuData.SelectBuild(m_selected.m_build) ||
-        !m_mcuData.SetHardwareConfig(static_cast<int32_t>(m_selected.m_hardwareConfig)))
+        !m_mcuData.SetHardwareConfig(m_selected.m_hardwareConfig))
         return false;
 
     // A unit in recovery mode gets its main firmware only; the other modules are
