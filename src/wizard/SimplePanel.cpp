@@ -37,3 +37,9 @@ SimplePanel::SimplePanel(wxWindow* parent)
     const double single[] = {1.0};
     m_gauge->SetPhases(single, 1);
 }
+
+void SimplePanel::ShowMessage(const wxString& text)
+{
+    m_message->SetLabel(text);
+    m_message->Show();
+}

@@ -22,6 +22,10 @@ public:
 
     explicit SimplePanel(wxWindow* parent);
 
+    // Puts text into m_message and shows it (the page of a step that only
+    // explains something).
+    void ShowMessage(const wxString& text);
+
     wxStaticText* m_status = nullptr;
     wxGaugeEx* m_gauge = nullptr;
     wxStaticText* m_message = nullptr;
