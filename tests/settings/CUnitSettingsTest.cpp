@@ -1,0 +1,284 @@
+#include "CUnitSettings.h"
+#include "CComPort.h"
+#include "CProgressSink.h"
+#include "LogCapture.h"
+#include "PtyPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using rxx4test::LogCapture;
+using rxx4test::PtyPeer;
+
+namespace
+{
+
+const std::string kQueryOnWire = "\rMain?\rZone2?\rZone3?\rZone4?\rSource1?\rSource2?\rSource3?\r"
+                                 "Source4?\rSource5?\rSource6?\rSource7?\rSource8?\rSource9?\r"
+                                 "Source10?\rPreset1?\rPreset2?\rPreset3?\rPreset4?\rPreset5?\r"
+                                 "Tuner?\riPod?\rTerminal?\r\r";
+
+class SettingsPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.Ok());
+        ASSERT_TRUE(port.Open(peer.Path(), 115200)) << port.GetLastErrorText();
+    }
+
+    // Runs one retrieval against a unit that answers the batched query with
+    // reply (raw bytes) and then stays silent. Returns the query as received.
+    std::string Retrieve(CUnitSettings& settings, const std::string& reply,
+                         const wxString& mainVersion, bool logSettings)
+    {
+        std::string query;
+        std::thread unit(
+            [&]
+            {
+                query = peer.ReceiveUntil("Terminal?\r\r");
+                peer.Send(reply);
+            });
+        settings.RetrieveFromUnit(port, mainVersion, logSettings);
+        unit.join();
+        return query;
+    }
+
+    PtyPeer peer;
+    CComPort port;
+};
+
+} // namespace
+
+TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
+{
+    CUnitSettings settings;
+    const CUnitSettings::Map defaults = settings.GetMap();
+    const std::string reply = "Main.Volume=-35\r\n"         // changed: stored, logged
+                              "Main.Mute=Off\r\n"           // same as stored: nothing
+                              "Main?\r\n"                   // no "=": logged only
+                              "Bogus.Key=1\r\n"             // unknown key: logged only
+                              "main.volume=-10\r\n"         // keys are case-sensitive
+                              "Source1.Name=A=B\r\n"        // value after the first "="
+                              "=Main.Volume=0\r\n"          // starts with "=": skipped silently
+                              "iPod.Repeat=off\r\n"         // differs in case only: stored
+                              "Zone2.Volume=\r\n"           // empty value is a value
+                              "Source10.VideoFormat=HDMI\n" // kept from v1.37 on
+                              "\r\n\r\n"
+                              "Tuner.AMStep=9\r";
+    LogCapture log;
+    EXPECT_EQ(kQueryOnWire, Retrieve(settings, reply, "v1.41", true));
+
+    EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
+    EXPECT_EQ("Off", settings.GetValue("Main.Mute"));
+    EXPECT_EQ("A=B", settings.GetValue("Source1.Name"));
+    EXPECT_EQ("off", settings.GetValue("iPod.Repeat"));
+    EXPECT_EQ("", settings.GetValue("Zone2.Volume"));
+    EXPECT_EQ("HDMI", settings.GetValue("Source10.VideoFormat"));
+    EXPECT_EQ("9", settings.GetValue("Tuner.AMStep"));
+    EXPECT_EQ(615u, settings.GetMap().size());
+    EXPECT_EQ(0u, settings.GetMap().count("Bogus.Key"));
+    // Everything not reported keeps its value.
+    int changed = 0;
+    for (const auto& kv : settings.GetMap())
+        changed += kv.second != defaults.at(kv.first);
+    EXPECT_EQ(6, changed);
+
+    const std::vector<wxString> expectedLog = {
+        "retrieve current user settings",
+        "Main.Volume=-35",
+        "Main?",
+        "Bogus.Key=1",
+        "main.volume=-10",
+        "Source1.Name=A=B",
+        "iPod.Repeat=off",
+        "Zone2.Volume=",
+        "Source10.VideoFormat=HDMI",
+        "Tuner.AMStep=9",
+    };
+    EXPECT_EQ(expectedLog, log.Lines());
+
+    settings.ResetToDefaults();
+    EXPECT_EQ(defaults, settings.GetMap());
+}
+
+TEST_F(SettingsPty, RetrievalLogsOnlyItsStartWithoutLogSettings)
+{
+    CUnitSettings settings;
+    LogCapture log;
+    Retrieve(settings, "Main.Volume=-35\rBogus=1\rNoEquals\r%s%d%n=\r", "v1.41", false);
+    EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
+    EXPECT_EQ(std::vector<wxString>{"retrieve current user settings"}, log.Lines());
+}
+
+TEST_F(SettingsPty, ReceivedTextIsNeverAFormat)
+{
+    CUnitSettings settings;
+    LogCapture log;
+    Retrieve(settings, "Main.Volume=%s%n%d\r%x%s\r", "v1.41", true);
+    EXPECT_EQ("%s%n%d", settings.GetValue("Main.Volume"));
+    ASSERT_EQ(3u, log.Lines().size());
+    EXPECT_EQ("Main.Volume=%s%n%d", log.Lines()[1]);
+    EXPECT_EQ("%x%s", log.Lines()[2]);
+}
+
+TEST_F(SettingsPty, SecondRetrievalMergesOverTheFirstAndOldFirmwareGetsTuner)
+{
+    CUnitSettings settings;
+    Retrieve(settings, "Main.Volume=-35\rZone2.Volume=-40\r", "v1.41", false);
+    // An empty detected version counts as older than v1.37.
+    Retrieve(settings, "Zone2.Volume=-50\rSource10.VideoFormat=HDMI\r", "", false);
+    EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
+    EXPECT_EQ("-50", settings.GetValue("Zone2.Volume"));
+    EXPECT_EQ("Tuner", settings.GetValue("Source10.VideoFormat"));
+}
+
+TEST_F(SettingsPty, SilentUnitLeavesEveryValue)
+{
+    CUnitSettings settings;
+    const CUnitSettings::Map before = settings.GetMap();
+    Retrieve(settings, "", "v1.41", true);
+    EXPECT_EQ(before, settings.GetMap());
+}
+
+TEST_F(SettingsPty, RetrievalStopsAtItsLineBound)
+{
+    CUnitSettings settings;
+    settings.SetRetrieveLineLimit(100);
+    std::atomic<bool> stop{false};
+    std::thread unit(
+        [&]
+        {
+            peer.ReceiveUntil("Terminal?\r\r");
+            while (!stop)
+                peer.Send("Main.Volume=-21\r\n");
+        });
+    LogCapture log;
+    settings.RetrieveFromUnit(port, "v1.41", false);
+    stop = true;
+    unit.join();
+    EXPECT_EQ("-21", settings.GetValue("Main.Volume"));
+    EXPECT_EQ((std::vector<wxString>{"retrieve current user settings",
+                                     "settings retrieval stopped after 100 lines"}),
+              log.Lines());
+}
+
+TEST(UnitSettingsAdjust, TunerSourceVideoFormatFollowsTheMainVersion)
+{
+    const struct
+    {
+        const char* line;
+        const char* version;
+        const char* expected;
+    } cases[] = {
+        {"Source10.VideoFormat=HDMI", "v1.11", "Source10.VideoFormat=Tuner"},
+        {"Source10.VideoFormat=HDMI", "v1.36", "Source10.VideoFormat=Tuner"},
+        {"Source10.VideoFormat=HDMI", "", "Source10.VideoFormat=Tuner"},
+        {"Source10.VideoFormat=", "v1.11", "Source10.VideoFormat=Tuner"},
+        {"Source10.VideoFormat=HDMI", "v1.37", "Source10.VideoFormat=HDMI"},
+        {"Source10.VideoFormat=HDMI", "v1.41", "Source10.VideoFormat=HDMI"},
+        {"Source10.VideoFormat=HDMI", "v2.00", "Source10.VideoFormat=HDMI"},
+        {"Source1.VideoFormat=HDMI", "v1.11", "Source1.VideoFormat=HDMI"},
+        {"Source10.VideoInput=2", "v1.11", "Source10.VideoInput=2"},
+        {"source10.VideoFormat=HDMI", "v1.11", "source10.VideoFormat=HDMI"},
+        {"Source10.VideoFormat.X=1", "v1.11", "Source10.VideoFormat.X=1"},
+        {"Source10.VideoFormat", "v1.11", "Source10.VideoFormat"},
+        {"=Source10.VideoFormat", "v1.11", "=Source10.VideoFormat"},
+    };
+    for (const auto& c : cases)
+    {
+        wxString line = c.line;
+        CUnitSettings::AdjustRetrievedLine(line, c.version);
+        EXPECT_EQ(wxString(c.expected), line) << c.line << " / " << c.version;
+    }
+}
+
+namespace
+{
+
+// Records every progress value together with how many commands the unit had
+// received when it came.
+class RecordingSink : public CProgressSink
+{
+public:
+    explicit RecordingSink(const std::atomic<int>& commands) : m_commands(commands) {}
+    void SetProgress(int percent) override
+    {
+        values.push_back(percent);
+        commandsBefore.push_back(m_commands.load());
+    }
+    std::vector<int> values;
+    std::vector<int> commandsBefore;
+
+private:
+    const std::atomic<int>& m_commands;
+};
+
+} // namespace
+
+TEST_F(SettingsPty, RestoreWritesEverySettingInMapOrderWithProgressBeforeEach)
+{
+    CUnitSettings settings;
+    Retrieve(settings, "Main.Volume=-35\r", "v1.41", false);
+
+    // The unit acknowledges each setting with a line naming its key (in any
+    // case), except two that it ignores.
+    const std::set<std::string> ignored = {"Main.Volume", "Zone3.Mode"};
+    std::vector<std::string> commands;
+    std::atomic<int> received{0};
+    std::thread unit(
+        [&]
+        {
+            while (commands.size() < 615)
+            {
+                // Commands arrive framed as CR, text, CR: split the stream at CRs.
+                std::string piece = peer.ReceiveUntil("\r", 10000);
+                if (piece.empty())
+                    break;
+                piece.pop_back();
+                if (piece.empty())
+                    continue;
+                const std::string command = piece;
+                commands.push_back(command);
+                ++received;
+                const std::string key = command.substr(0, command.find('='));
+                if (ignored.count(key))
+                    continue;
+                std::string ack = key == "Tuner.AMStep" ? "TUNER.AMSTEP=10" : command;
+                peer.Send("\n" + ack + "\r\n");
+            }
+        });
+    RecordingSink sink(received);
+    LogCapture log;
+    settings.RestoreToUnit(port, sink, true);
+    unit.join();
+
+    ASSERT_EQ(615u, commands.size());
+    size_t i = 0;
+    for (const auto& kv : settings.GetMap())
+        EXPECT_EQ((kv.first + "=" + kv.second).ToStdString(), commands[i++]);
+    EXPECT_EQ("Main.Amp.Back=Back", commands.front());
+    EXPECT_EQ("iPod.Shuffle=Off", commands.back());
+    EXPECT_EQ(1, std::count(commands.begin(), commands.end(), "Main.Volume=-35"));
+    EXPECT_EQ(1, std::count(commands.begin(), commands.end(), "Zone2.Volume=-20"));
+
+    ASSERT_EQ(615u, sink.values.size());
+    for (int k = 1; k <= 615; ++k)
+    {
+        EXPECT_EQ(100 * k / 615, sink.values[k - 1]) << k;
+        // Posted before anything was sent for this entry.
+        EXPECT_LE(sink.commandsBefore[k - 1], k - 1) << k;
+    }
+    EXPECT_EQ(0, sink.values[5]);
+    EXPECT_EQ(1, sink.values[6]);
+    EXPECT_EQ(100, sink.values.back());
+
+    EXPECT_EQ((std::vector<wxString>{"restore user settings", "Main.Volume=-35",
+                                     "Zone3.Mode=Record", "restore user settings complete"}),
+              log.Lines());
+}
