@@ -1,0 +1,71 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The simulated unit's event log: one JSON object per line, flushed per line, so
+// that a test can read it while the unit runs. Every event has "t" (milliseconds
+// since the unit started, integer) and "event" (the name below); the other fields
+// are listed with each name. Checksums are numbers (unsigned 32-bit) with the
+// same value as "hex" text of 8 upper-case digits beside them.
+//
+// Unit and line:
+//   "start"            link, recovery (bool), model: the unit is ready on its link
+//   "stop"             the unit was stopped (SIGTERM/SIGINT)
+//   "speed"            baud: the speed of the cable's far end changed (also once at start)
+//   "ignored"          bytes, baud, listening: bytes sent at a speed the part of the
+//                      unit that has the line does not listen at
+//   "fault"            name (+ detail): an injected fault took effect
+// Main firmware (line protocol):
+//   "command"          text: one command line received
+//   "reply"            text: one line the firmware sent (answers, acknowledgements)
+//   "unsolicited"      text: a line sent without being asked
+//   "unknown_command"  text: a command the firmware does not know (no answer)
+//   "setting"          key, value, n: a setting written (n counts from 1, in order)
+//   "power"            value: "Main.Power=" command
+//   "upgrade_request"  accepted (bool): "Main.Upgrade=Boot"
+//   "config"           word (8 hex digits): configuration word taken from a new main image
+// Loader hand-over and loaders:
+//   "loader_received"  module ("" when no announcement was found), bytes
+//   "loader"           module: a loader started and announced itself
+//   "block"            loader, n (from 0, in arrival order), offset (in the target's
+//                      address order), size, acks (acknowledgements sent before it)
+//   "dsp_image"        n, words, checksum, hex
+//   "sector_crcs"      phase ("before"/"after"), count: sector checksums sent
+//   "sector_map"       sectors (list of sector numbers marked for programming)
+//   "sector"           n, crc, hex: one sector programmed
+//   "checksum"         loader, value, hex (+ n for DSP images): a final checksum sent
+//   "loader_exit"      module, reason ("done" or "idle"): back to the resident firmware
+// MCU boot ROM (recovery):
+//   "rom_sync"         zeros: 0xB0 accepted after that many 0x00 fillers
+//   "rom_echo"         byte: a baud command echoed (0xB0 or 0xB4)
+//   "rom_status"       srd, srd1
+//   "rom_version"      text
+//   "rom_id_check"     ok (bool)
+//   "rom_download"     length, check_ok (bool), started (bool): RAM program downloaded
+//   "rom_unknown"      byte
+//
+// Threads: one thread. Failures to write are ignored (the log is a diagnostic aid).
+class SimEventLog
+{
+public:
+    SimEventLog() = default;
+    ~SimEventLog();
+    SimEventLog(const SimEventLog&) = delete;
+    SimEventLog& operator=(const SimEventLog&) = delete;
+
+    // Opens (truncates) path; false if it cannot. Without Open nothing is written.
+    bool Open(const std::string& path);
+    // Writes one event at time nowMs; fields are merged into the line.
+    void Write(int64_t nowMs, const std::string& event,
+               nlohmann::json fields = nlohmann::json::object());
+
+    // Eight upper-case hexadecimal digits.
+    static std::string Hex32(uint32_t value);
+
+private:
+    std::FILE* m_file = nullptr;
+};

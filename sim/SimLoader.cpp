@@ -1,0 +1,121 @@
+#include "SimLoader.h"
+
+#include "SimUnitCore.h"
+
+SimLoader::SimLoader(SimUnitCore& unit, std::string module)
+    : SimPart(unit), m_module(std::move(module)), m_lastByteMs(unit.NowMs())
+{
+}
+
+void SimLoader::OnByte(uint8_t byte)
+{
+    m_lastByteMs = m_unit.NowMs();
+    if (!m_finished)
+        OnData(byte);
+}
+
+void SimLoader::OnTick()
+{
+    // The idle time counts from the last byte in either direction: a reply
+    // still on its way keeps the program busy.
+    if (m_unit.OutputPending())
+        m_lastByteMs = m_unit.NowMs();
+    if (!m_finished && Waiting() && m_unit.NowMs() - m_lastByteMs >= kIdleMs)
+        Finish("idle");
+}
+
+void SimLoader::SendOk()
+{
+    const int index = m_okCount++;
+    for (auto& drop : m_unit.Scenario().ackDrops)
+        if (drop.loader == m_module && drop.index == index && drop.fault.Take())
+        {
+            m_unit.Log("fault", {{"name", "drop_ack"}, {"loader", m_module}, {"index", index}});
+            return;
+        }
+    m_ackDue.push_back(m_unit.Send("OK", m_unit.Scenario().ackDelayMs));
+}
+
+void SimLoader::SendUInt32(uint32_t value)
+{
+    const std::string bytes{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                            static_cast<char>(value >> 8), static_cast<char>(value)};
+    m_unit.Send(bytes);
+}
+
+bool SimLoader::TakeWrongChecksum()
+{
+    auto& faults = m_unit.Scenario().wrongChecksum;
+    const auto it = faults.find(m_module);
+    if (it == faults.end() || !it->second.Take())
+        return false;
+    m_unit.Log("fault", {{"name", "wrong_checksum"}, {"loader", m_module}});
+    return true;
+}
+
+void SimLoader::SendChecksum(uint32_t value, bool wrong, nlohmann::json fields)
+{
+    const uint32_t sent = wrong ? value ^ 0x00000001u : value;
+    SendUInt32(sent);
+    fields["loader"] = m_module;
+    fields["value"] = sent;
+    fields["hex"] = SimEventLog::Hex32(sent);
+    m_unit.Log("checksum", fields);
+}
+
+void SimLoader::Finish(const char* reason)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_unit.Log("loader_exit", {{"module", m_module}, {"reason", reason}});
+    m_unit.ReturnToResident();
+}
+
+void SimLoader::BeginBlocks(size_t total, size_t blockSize)
+{
+    m_blockTotal = total;
+    m_blockSize = blockSize;
+    m_blockReceived = 0;
+    m_blockIndex = 0;
+    m_block.clear();
+    m_block.reserve(blockSize);
+}
+
+bool SimLoader::TakeBlockByte(uint8_t byte)
+{
+    if (m_block.size() == m_blockSize)
+    {
+        m_block.clear();
+        ++m_blockIndex;
+    }
+    m_block.push_back(byte);
+    ++m_blockReceived;
+    return m_block.size() == m_blockSize || m_blockReceived == m_blockTotal;
+}
+
+size_t SimLoader::AcksSent() const
+{
+    const int64_t now = m_unit.NowMs();
+    size_t sent = m_acksOut;
+    for (int64_t due : m_ackDue)
+        if (due <= now)
+            ++sent;
+    return sent;
+}
+
+void SimLoader::LogBlock(size_t offset)
+{
+    // Forget acknowledgements that have long left, keeping the count.
+    const int64_t now = m_unit.NowMs();
+    while (!m_ackDue.empty() && m_ackDue.front() <= now)
+    {
+        m_ackDue.pop_front();
+        ++m_acksOut;
+    }
+    m_unit.Log("block", {{"loader", m_module},
+                         {"n", m_blockIndex},
+                         {"offset", offset},
+                         {"size", m_block.size()},
+                         {"acks", AcksSent()}});
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "SimPart.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Common ground of the four module loaders: the module word, acknowledgements
+// ("OK", with the dropped-acknowledgement fault), big-endian checksums (with the
+// wrong-checksum fault), block reception, and the way back to the resident
+// firmware.
+//
+// A pty carries no line break, so a loader returns to the main firmware by
+// itself: after it has sent its final checksum(s) (Finish), or after 1000 ms
+// without a byte while it waits for data (checked in OnTick while Waiting()).
+class SimLoader : public SimPart
+{
+public:
+    SimLoader(SimUnitCore& unit, std::string module);
+
+    void OnByte(uint8_t byte) final;
+    void OnTick() override;
+
+    static constexpr int kIdleMs = 1000;
+
+protected:
+    virtual void OnData(uint8_t byte) = 0;
+    // Whether the loader waits for data now (the idle rule applies).
+    virtual bool Waiting() const { return true; }
+
+    // Sends "OK" unless this acknowledgement is to be dropped.
+    void SendOk();
+    // Sends value as 4 bytes, most significant first, and logs "checksum"
+    // (fields added to the event). With the wrong-checksum fault the value sent
+    // is altered.
+    void SendChecksum(uint32_t value, bool wrong, nlohmann::json fields = nlohmann::json::object());
+    void SendUInt32(uint32_t value);
+    // Whether the wrong-checksum fault takes effect for this loader run.
+    bool TakeWrongChecksum();
+    // Back to the resident firmware; logs "loader_exit" with reason.
+    void Finish(const char* reason);
+
+    // Block reception: total bytes in blocks of blockSize. TakeBlockByte returns
+    // true when a block is complete (then Block() holds it and BlockIndex() its
+    // number from 0); "block" is logged by LogBlock.
+    void BeginBlocks(size_t total, size_t blockSize);
+    bool TakeBlockByte(uint8_t byte);
+    bool BlocksDone() const { return m_blockReceived >= m_blockTotal; }
+    const std::vector<uint8_t>& Block() const { return m_block; }
+    size_t BlockIndex() const { return m_blockIndex; }
+    void LogBlock(size_t offset);
+
+    const std::string m_module;
+
+private:
+    size_t AcksSent() const;
+
+    int64_t m_lastByteMs;
+    int m_okCount = 0;
+    std::deque<int64_t> m_ackDue; // when each acknowledgement leaves
+    size_t m_acksOut = 0;
+    size_t m_blockTotal = 0;
+    size_t m_blockSize = 0;
+    size_t m_blockReceived = 0;
+    size_t m_blockIndex = 0;
+    std::vector<uint8_t> m_block;
+    bool m_finished = false;
+};

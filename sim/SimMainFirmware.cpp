@@ -1,0 +1,208 @@
+#include "SimMainFirmware.h"
+
+#include "SimLoaderIntake.h"
+#include "SimUnitCore.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace
+{
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// A line longer than any command is noise: it is dropped, not grown forever.
+constexpr size_t kMaxLine = 4096;
+} // namespace
+
+void SimMainFirmware::OnEnter()
+{
+    m_lastUnsolicitedMs = m_unit.NowMs();
+}
+
+void SimMainFirmware::OnByte(uint8_t byte)
+{
+    if (byte == '\r' || byte == '\n')
+    {
+        if (!m_line.empty())
+        {
+            const std::string line = m_line;
+            m_line.clear();
+            HandleLine(line);
+        }
+        return;
+    }
+    if (m_line.size() < kMaxLine)
+        m_line.push_back(static_cast<char>(byte));
+}
+
+void SimMainFirmware::OnTick()
+{
+    const SimScenario& sc = m_unit.Scenario();
+    if (sc.silent || sc.unsolicitedEveryMs <= 0 || sc.unsolicited.empty())
+        return;
+    if (m_unit.NowMs() - m_lastUnsolicitedMs >= sc.unsolicitedEveryMs)
+    {
+        m_lastUnsolicitedMs = m_unit.NowMs();
+        SendUnsolicited(0);
+    }
+}
+
+void SimMainFirmware::HandleLine(const std::string& line)
+{
+    m_unit.Log("command", {{"text", line}});
+    if (m_unit.Scenario().silent)
+        return;
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && eq > 0)
+        Setting(line.substr(0, eq), line.substr(eq + 1));
+    else if (line.size() > 1 && line.back() == '?' && eq == std::string::npos)
+        Query(line.substr(0, line.size() - 1));
+    else
+        m_unit.Log("unknown_command", {{"text", line}});
+}
+
+int SimMainFirmware::DelayFor(const std::string& key) const
+{
+    const SimScenario& sc = m_unit.Scenario();
+    const auto it = sc.late.find(Lower(key));
+    return sc.replyDelayMs + (it == sc.late.end() ? 0 : it->second);
+}
+
+void SimMainFirmware::Query(const std::string& key)
+{
+    SimScenario& sc = m_unit.Scenario();
+    SimState& st = m_unit.State();
+    const std::string lower = Lower(key);
+    const int delay = DelayFor(key);
+
+    if (sc.unknown.count(lower) != 0)
+    {
+        m_unit.Log("fault", {{"name", "unknown"}, {"key", key}});
+        SendUnsolicited(delay);
+        SendLine("Unknown Command", delay);
+        return;
+    }
+    const auto over = sc.answers.find(lower);
+    if (over != sc.answers.end())
+    {
+        m_unit.Log("fault", {{"name", "answer"}, {"key", key}});
+        if (over->second)
+        {
+            SendUnsolicited(delay);
+            Answer(key, *over->second, delay);
+        }
+        return;
+    }
+
+    // The unit's identity and versions.
+    const std::pair<const char*, std::string> identity[] = {
+        {"Main.Model", sc.model},           {"Main.Serial", sc.serial},
+        {"Video.Config", st.config},        {"Main.Build", sc.build},
+        {"Main.Version", st.mainVersion},   {"DSP.Version", sc.dspVersion},
+        {"Video.Version", sc.videoVersion},
+    };
+    for (const auto& [name, value] : identity)
+        if (lower == Lower(name))
+        {
+            SendUnsolicited(delay);
+            Answer(name, value, delay);
+            return;
+        }
+
+    // One setting, or a whole group of them.
+    const int index = st.settings.Find(key);
+    if (index >= 0)
+    {
+        SendUnsolicited(delay);
+        Answer(st.settings.Key(index), st.settings.Value(index), delay);
+        return;
+    }
+    const std::vector<int> group = st.settings.Group(key);
+    if (!group.empty())
+    {
+        SendUnsolicited(delay);
+        for (int i : group)
+            Answer(st.settings.Key(i), st.settings.Value(i), delay);
+        return;
+    }
+    m_unit.Log("unknown_command", {{"text", key + "?"}});
+}
+
+void SimMainFirmware::Setting(const std::string& key, const std::string& value)
+{
+    SimScenario& sc = m_unit.Scenario();
+    SimState& st = m_unit.State();
+    const std::string lower = Lower(key);
+    const int delay = DelayFor(key);
+
+    if (lower == "main.upgrade" && Lower(value) == "boot")
+    {
+        if (sc.refuseUpgrade.Take())
+        {
+            m_unit.Log("upgrade_request", {{"accepted", false}});
+            m_unit.Log("fault", {{"name", "refuse_upgrade"}});
+            Answer("Main.Upgrade", "Error", delay);
+            return;
+        }
+        m_unit.Log("upgrade_request", {{"accepted", true}});
+        Answer("Main.Upgrade", "OK", delay);
+        m_unit.SwitchTo(std::make_unique<SimLoaderIntake>(m_unit));
+        return;
+    }
+    if (lower == "main.power")
+    {
+        st.powerOn = Lower(value) == "on";
+        m_unit.Log("power", {{"value", value}});
+        SendUnsolicited(delay);
+        Answer("Main.Power", value, delay);
+        return;
+    }
+    const int index = st.settings.Find(key);
+    if (index < 0)
+    {
+        m_unit.Log("unknown_command", {{"text", key + "=" + value}});
+        return;
+    }
+    st.settings.Set(index, value);
+    m_unit.Log("setting",
+               {{"key", st.settings.Key(index)}, {"value", value}, {"n", ++st.settingsWritten}});
+    const auto over = sc.answers.find(lower);
+    if (over != sc.answers.end() && !over->second)
+    {
+        m_unit.Log("fault", {{"name", "answer"}, {"key", key}});
+        return; // acknowledged by silence
+    }
+    SendUnsolicited(delay);
+    Answer(st.settings.Key(index), value, delay);
+}
+
+void SimMainFirmware::Answer(const std::string& key, const std::string& value, int delayMs)
+{
+    const std::string& mode = m_unit.Scenario().replyCase;
+    const std::string shown = mode == "upper" ? Upper(key) : mode == "lower" ? Lower(key) : key;
+    SendLine(shown + "=" + value, delayMs);
+}
+
+void SimMainFirmware::SendLine(const std::string& text, int delayMs, const char* event)
+{
+    const int64_t due = m_unit.Send(text + m_unit.Scenario().lineEnd, delayMs);
+    m_unit.Log(event, {{"text", text}, {"due", due}});
+}
+
+void SimMainFirmware::SendUnsolicited(int delayMs)
+{
+    for (const auto& line : m_unit.Scenario().unsolicited)
+        SendLine(line, delayMs, "unsolicited");
+}

@@ -1,0 +1,210 @@
+#include "SimScenario.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace
+{
+using nlohmann::json;
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// true/false, a number of times, or an object with "times".
+SimFault ParseFault(const json& v)
+{
+    SimFault f;
+    if (v.is_boolean())
+        f.remaining = v.get<bool>() ? -1 : 0;
+    else if (v.is_number_integer())
+        f.remaining = v.get<int>();
+    else if (v.is_object())
+        f.remaining = v.value("times", -1);
+    return f;
+}
+
+// A single object or a list of them.
+std::vector<json> Items(const json& v)
+{
+    if (v.is_array())
+        return std::vector<json>(v.begin(), v.end());
+    return {v};
+}
+
+std::string LineEnd(const std::string& name)
+{
+    if (name == "cr")
+        return "\r";
+    if (name == "lf")
+        return "\n";
+    if (name == "crlf")
+        return "\r\n";
+    if (name == "lfcr")
+        return "\n\r";
+    return "";
+}
+} // namespace
+
+bool SimScenario::Apply(const json& j, std::string& error)
+{
+    if (!j.is_object())
+    {
+        error = "a scenario must be a JSON object";
+        return false;
+    }
+    std::string key;
+    try
+    {
+        for (auto it = j.begin(); it != j.end(); ++it)
+        {
+            key = it.key();
+            const json& v = it.value();
+            if (key == "model")
+                model = v.get<std::string>();
+            else if (key == "build")
+                build = v.get<std::string>();
+            else if (key == "serial")
+                serial = v.get<std::string>();
+            else if (key == "config")
+                config = v.get<std::string>();
+            else if (key == "main_version")
+                mainVersion = v.get<std::string>();
+            else if (key == "dsp_version")
+                dspVersion = v.get<std::string>();
+            else if (key == "video_version")
+                videoVersion = v.get<std::string>();
+            else if (key == "main_version_after_load")
+                mainVersionAfterLoad = v.get<std::string>();
+            else if (key == "settings")
+                for (auto s = v.begin(); s != v.end(); ++s)
+                    settings[s.key()] = s.value().get<std::string>();
+            else if (key == "recovery")
+                recovery = v.get<bool>();
+            else if (key == "id_code")
+                idCode = v.get<std::string>();
+            else if (key == "rom_version")
+                romVersion = v.get<std::string>();
+            else if (key == "zn782m_flash")
+                zn782mFlash = v.get<std::string>();
+            else if (key == "dsp_burn_ms")
+                dspBurnMs = v.get<int>();
+            else if (key == "line_end")
+            {
+                lineEnd = LineEnd(v.get<std::string>());
+                if (lineEnd.empty())
+                    throw std::runtime_error("cr, lf, crlf or lfcr expected");
+            }
+            else if (key == "reply_case")
+            {
+                replyCase = v.get<std::string>();
+                if (replyCase != "asis" && replyCase != "upper" && replyCase != "lower")
+                    throw std::runtime_error("asis, upper or lower expected");
+            }
+            else if (key == "line_rate")
+                lineRate = v.get<int64_t>();
+            else if (key == "ack_delay_ms")
+                ackDelayMs = v.get<int>();
+            else if (key == "silent")
+                silent = v.get<bool>();
+            else if (key == "reply_delay_ms")
+                replyDelayMs = v.get<int>();
+            else if (key == "late")
+                for (auto s = v.begin(); s != v.end(); ++s)
+                    late[Lower(s.key())] = s.value().get<int>();
+            else if (key == "unknown")
+                for (const auto& s : Items(v))
+                    unknown.insert(Lower(s.get<std::string>()));
+            else if (key == "answers")
+                for (auto s = v.begin(); s != v.end(); ++s)
+                    answers[Lower(s.key())] =
+                        s.value().is_null()
+                            ? std::nullopt
+                            : std::optional<std::string>(s.value().get<std::string>());
+            else if (key == "refuse_upgrade")
+                refuseUpgrade = ParseFault(v);
+            else if (key == "no_announce")
+                noAnnounce = ParseFault(v);
+            else if (key == "drop_ack")
+                for (const auto& item : Items(v))
+                {
+                    SimAckDrop d;
+                    d.loader = Upper(item.at("loader").get<std::string>());
+                    d.index = item.value("index", 0);
+                    d.fault = ParseFault(item);
+                    ackDrops.push_back(d);
+                }
+            else if (key == "wrong_checksum")
+                for (const auto& item : Items(v))
+                {
+                    if (item.is_string())
+                        wrongChecksum[Upper(item.get<std::string>())].remaining = -1;
+                    else
+                    {
+                        wrongChecksum[Upper(item.at("loader").get<std::string>())] =
+                            ParseFault(item);
+                        wrongSector = item.value("sector", wrongSector);
+                    }
+                }
+            else if (key == "wrong_sector")
+                wrongSector = v.get<int>();
+            else if (key == "missing_sector_crcs")
+                for (const auto& item : Items(v))
+                {
+                    SimMissingCrcs m;
+                    m.phase = item.value("phase", std::string("before"));
+                    m.count = item.value("count", 0);
+                    m.fault = ParseFault(item);
+                    if (m.phase != "before" && m.phase != "after")
+                        throw std::runtime_error("phase must be before or after");
+                    missingCrcs.push_back(m);
+                }
+            else if (key == "unsolicited")
+                for (const auto& s : Items(v))
+                    unsolicited.push_back(s.get<std::string>());
+            else if (key == "unsolicited_every_ms")
+                unsolicitedEveryMs = v.get<int>();
+            else
+                throw std::runtime_error("unknown key");
+        }
+    }
+    catch (const std::exception& e)
+    {
+        error = "scenario key \"" + key + "\": " + e.what();
+        return false;
+    }
+    if (wrongSector < 0 || wrongSector > 111)
+    {
+        error = "scenario key \"wrong_checksum\": sector must be 0 to 111";
+        return false;
+    }
+    return true;
+}
+
+bool SimScenario::LoadFile(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    const json j = json::parse(in, nullptr, false);
+    if (j.is_discarded())
+    {
+        error = path + " is not valid JSON";
+        return false;
+    }
+    return Apply(j, error);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SimEventLog.h"
+#include "SimLineSpeed.h"
+#include "SimOutput.h"
+#include "SimPacer.h"
+#include "SimPart.h"
+#include "SimScenario.h"
+#include "SimState.h"
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+
+class SimPty;
+
+// The simulated unit: owns the line, the clock, the output queue and the part
+// (main firmware, boot ROM, hand-over or loader) that has the line now, and
+// offers the parts their services.
+//
+// Threads: everything runs on the thread that calls Run().
+class SimUnitCore
+{
+public:
+    SimUnitCore(SimScenario& scenario, SimEventLog& log, SimPty& pty);
+    ~SimUnitCore();
+
+    // Prepares memory (settings, flash contents) from the scenario. On false,
+    // error says why.
+    bool Init(std::string& error);
+    // Serves the line until stop becomes non-zero.
+    void Run(const volatile std::sig_atomic_t& stop);
+
+    // Services for the parts.
+    int64_t NowMs() const;
+    void Log(const std::string& event, nlohmann::json fields = nlohmann::json::object());
+    // Queues bytes to send after delayMs; returns when they are due (ms).
+    int64_t Send(const std::string& bytes, int delayMs = 0);
+    bool OutputPending() const { return m_output.Pending(); }
+    // Hands the line to part after the current call returns.
+    void SwitchTo(std::unique_ptr<SimPart> part);
+    // Back to the resident program: the main firmware, or the boot ROM while
+    // the main firmware is broken (recovery).
+    void ReturnToResident();
+    SimScenario& Scenario() { return m_scenario; }
+    SimState& State() { return m_state; }
+
+private:
+    void TakePendingPart();
+    void ReadLine(int64_t nowMs);
+
+    SimScenario& m_scenario;
+    SimEventLog& m_log;
+    SimPty& m_pty;
+    SimPacer m_rxPacer;
+    SimPacer m_txPacer;
+    SimOutput m_output;
+    SimLineSpeed m_speed;
+    SimState m_state;
+    std::unique_ptr<SimPart> m_part;
+    std::unique_ptr<SimPart> m_next;
+    std::chrono::steady_clock::time_point m_start;
+};

@@ -1,0 +1,79 @@
+// rxx4-unit-sim: the simulated unit. See SimCommandLine.cpp for its options and
+// SimEventLog.h for its event log.
+
+#include "SimCommandLine.h"
+#include "SimEventLog.h"
+#include "SimPty.h"
+#include "SimScenario.h"
+#include "SimUnitCore.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SimCommandLine cmd;
+    std::string error;
+    if (!cmd.Parse(argc, argv, error))
+    {
+        std::fprintf(stderr, "rxx4-unit-sim: %s\n(try --help)\n", error.c_str());
+        return 2;
+    }
+    if (cmd.help)
+    {
+        std::fputs(SimCommandLine::HelpText().c_str(), stdout);
+        return 0;
+    }
+
+    SimScenario scenario;
+    if ((!cmd.scenarioFile.empty() && !scenario.LoadFile(cmd.scenarioFile, error)) ||
+        !scenario.Apply(cmd.scenario, error))
+    {
+        std::fprintf(stderr, "rxx4-unit-sim: %s\n", error.c_str());
+        return 2;
+    }
+
+    SimEventLog log;
+    if (!cmd.events.empty() && !log.Open(cmd.events))
+    {
+        std::fprintf(stderr, "rxx4-unit-sim: cannot write %s: %s\n", cmd.events.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    SimPty pty;
+    SimUnitCore unit(scenario, log, pty);
+    if (!unit.Init(error))
+    {
+        std::fprintf(stderr, "rxx4-unit-sim: %s\n", error.c_str());
+        return 2;
+    }
+    if (!pty.Open(cmd.link))
+    {
+        std::fprintf(stderr, "rxx4-unit-sim: %s\n", pty.Error().c_str());
+        return 1;
+    }
+    unit.Run(g_stop);
+    pty.Close();
+    return 0;
+}
