@@ -14,8 +14,12 @@ void CBuildInfo::FillChoice(wxChoice* choice, int row) const
     GetChoiceEntries(row, previous, entries, selection);
 
     choice->Clear();
+    // The table index travels as the item's untyped client data, a number in a pointer.
     for (const ChoiceEntry& entry : entries)
+    {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         choice->Append(entry.name, reinterpret_cast<void*>(static_cast<wxIntPtr>(entry.index)));
+    }
     if (selection >= 0)
         choice->SetSelection(selection);
 }

@@ -334,6 +334,7 @@ TEST(CBuildInfoTest, GetModuleNameByKind)
 std::vector<int> EntryIndexes(const std::vector<CBuildInfo::ChoiceEntry>& entries)
 {
     std::vector<int> indexes;
+    indexes.reserve(entries.size());
     for (const auto& e : entries)
         indexes.push_back(e.index);
     return indexes;
