@@ -1,0 +1,103 @@
+#include "upgradeApp.h"
+
+#include "CWorkerLog.h"
+#include "upgradeDialog.h"
+#include "wxMyLog.h"
+
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/icon.h>
+#include <wx/log.h>
+
+#include "aaaa.xpm"
+
+namespace
+{
+constexpr int KEY_L = 76; // the log window's shortcut, with Control and Shift
+constexpr int KEY_V = 86; // the versions dialog's shortcut, with Control and Shift
+} // namespace
+
+bool upgradeApp::OnInit()
+{
+    // The toolkit's own command-line parsing is not used: the run's options
+    // belong to the upgrade setup.
+    m_dialog = new upgradeDialog(nullptr);
+
+    m_log = new wxMyLog(m_dialog);
+    delete wxLog::SetActiveTarget(m_log);
+
+    // Becomes the active target and passes every message on to the file.
+    m_logWindow = new wxLogWindow(m_dialog, _("Log Window"), false, true);
+    m_workerLog = new CWorkerLog(m_log, m_logWindow);
+    CWorkerLog::Install(m_workerLog);
+
+    wxLogMessage(wxT("program start: %s"), argc > 0 ? argv[0] : wxString());
+
+    if (!RunStartupGate())
+        return false;
+
+    m_dialog->ShowStep(0);
+    SetTopWindow(m_dialog);
+    m_dialog->SetIcon(wxICON(aaaa));
+    m_dialog->Show();
+    return true;
+}
+
+bool upgradeApp::RunStartupGate()
+{
+    return true;
+}
+
+int upgradeApp::OnRun()
+{
+    const int status = wxApp::OnRun();
+    return status != 0 ? status : m_exitStatus;
+}
+
+int upgradeApp::OnExit()
+{
+    // No worker runs any more (the dialog's close saw to it).
+    CWorkerLog::Install(nullptr);
+    delete m_workerLog;
+    m_workerLog = nullptr;
+    return wxApp::OnExit();
+}
+
+void upgradeApp::ToggleLogWindow()
+{
+    wxFrame* frame = m_logWindow != nullptr ? m_logWindow->GetFrame() : nullptr;
+    if (frame != nullptr)
+        frame->Show(!frame->IsShown());
+}
+
+int upgradeApp::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_CLOSE_WINDOW && m_dialog != nullptr && event.GetEventObject() == m_dialog)
+    {
+        m_exitStatus = m_dialog->GetExitStatus();
+        return Event_Skip;
+    }
+    if (type == wxEVT_DESTROY && event.GetEventObject() == m_dialog)
+    {
+        m_dialog = nullptr;
+        return Event_Skip;
+    }
+    if (type != wxEVT_KEY_UP)
+        return Event_Skip;
+
+    const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
+    if (key.GetModifiers() != (wxMOD_CONTROL | wxMOD_SHIFT))
+        return Event_Skip;
+    if (key.GetKeyCode() == KEY_L)
+    {
+        ToggleLogWindow();
+        return Event_Processed;
+    }
+    if (key.GetKeyCode() == KEY_V && m_versionsDialog != nullptr)
+    {
+        m_versionsDialog->Show(!m_versionsDialog->IsShown());
+        return Event_Processed;
+    }
+    return Event_Skip;
+}

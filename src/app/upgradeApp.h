@@ -1,0 +1,48 @@
+#pragma once
+
+// The application object. Starts the program in a fixed order (wizard dialog,
+// file log, log window, first log line, start-up gate, first step), offers the
+// hidden log window on Ctrl+Shift+L, and ends when the wizard dialog is gone.
+//
+// Exit status: 0 after the wizard closes; the toolkit's failure status (-1)
+// when start-up is refused; 1 when a run that closes by itself (module files
+// with "-fast") leaves a selected module without "Program OK".
+//
+// Threads: GUI thread only.
+
+#include <wx/app.h>
+
+class CWorkerLog;
+class upgradeDialog;
+class wxDialog;
+class wxLogWindow;
+class wxMyLog;
+
+class upgradeApp : public wxApp
+{
+public:
+    // Start-up; false ends the program before its event loop runs.
+    bool OnInit() override;
+    // Runs the event loop; the result is the process's exit status.
+    int OnRun() override;
+    // Stops handing worker lines to the log window; the toolkit deletes the log targets.
+    int OnExit() override;
+    // Sees every event first: the keyboard shortcuts, and the dialog's close
+    // (to note the exit status while the run's state is still there).
+    int FilterEvent(wxEvent& event) override;
+
+private:
+    // The start-up gate between the first log line and the first step. Today
+    // it lets every run through; the versions dialog, the command line and the
+    // agreement join it here. False refuses the run.
+    bool RunStartupGate();
+    // Shows the log window if it is hidden, else hides it.
+    void ToggleLogWindow();
+
+    wxMyLog* m_log = nullptr;             // the file logger; lives until the program ends
+    wxLogWindow* m_logWindow = nullptr;   // live view of the log, a frame of its own
+    wxDialog* m_versionsDialog = nullptr; // the hidden versions dialog (start-up gate)
+    upgradeDialog* m_dialog = nullptr;    // the wizard; destroyed by its own close
+    CWorkerLog* m_workerLog = nullptr;    // log target of the step workers
+    int m_exitStatus = 0;                 // noted when the dialog closes
+};

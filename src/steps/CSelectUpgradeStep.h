@@ -1,0 +1,20 @@
+#pragma once
+
+// The upgrade selection page (index 6): the modules to load.
+//
+// Stand-in until the step is built: it never applies, so the wizard passes
+// over it in either direction. Created by class name by the wizard dialog.
+
+#include "CUpgradeStep.h"
+
+class CSelectUpgradeStep : public CUpgradeStep
+{
+public:
+    // Always false: the step does not apply yet.
+    bool IsActive() override;
+    // Never asked while the step does not apply; an empty page.
+    wxWindow* CreatePanel(wxWindow* dialog) override;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CSelectUpgradeStep);
+};

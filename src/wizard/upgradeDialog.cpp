@@ -1,0 +1,319 @@
+#include "upgradeDialog.h"
+
+#include "CStepEvent.h"
+#include "CUpgradeStep.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/font.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "aaaa.xpm"
+
+// The ids come before the event table below, which reads them.
+const long upgradeDialog::ID_STATICTEXT1 = wxNewId();
+const long upgradeDialog::ID_STATICBITMAP1 = wxNewId();
+const long upgradeDialog::ID_STATICLINE1 = wxNewId();
+const long upgradeDialog::ID_PANEL1 = wxNewId();
+const long upgradeDialog::ID_STATICLINE2 = wxNewId();
+const long upgradeDialog::ID_PREV = wxNewId();
+const long upgradeDialog::ID_NEXT = wxNewId();
+const long upgradeDialog::ID_BUTTON2 = wxNewId();
+
+const wxChar* const upgradeDialog::StepClassNames[STEP_COUNT] = {
+    wxT("CWelcomeStep"),       wxT("CComPortStep"),        wxT("CDetectStep"),
+    wxT("CNotFoundStep"),      wxT("CSelectHardwareStep"), wxT("CSelectZN782MConfigStep"),
+    wxT("CSelectUpgradeStep"), wxT("CUpgradeMCUStep"),     wxT("CUpgradeDSPStep"),
+    wxT("CUpgradeZN782Step"),  wxT("CUpgradeZN782MStep"),  wxT("CFinishedStep"),
+};
+
+namespace
+{
+// Steps between detection and the last programmer: closing asks first.
+constexpr int FIRST_CONFIRMED_STEP = 2;
+constexpr int LAST_CONFIRMED_STEP = 10;
+// Above the upgrade selection the programmers run: closing may break the unit.
+constexpr int LAST_SELECTION_STEP = 6;
+constexpr int FINISHED_STEP = 11;
+// How long an exit waits for a cancelled worker before it ends the process.
+constexpr int WORKER_EXIT_WAIT_MS = 2000;
+// The page is item 2 of the main sizer.
+constexpr size_t PAGE_ITEM = 2;
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(upgradeDialog, wxDialog)
+    EVT_UPDATE_UI(upgradeDialog::ID_PREV, upgradeDialog::OnUpdatePrev)
+    EVT_UPDATE_UI(upgradeDialog::ID_NEXT, upgradeDialog::OnUpdateNext)
+    EVT_STEP_SET_LABEL(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_SET_GAUGE(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_LAYOUT(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_SET_PHASES(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_SET_PHASE(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_GOTO(wxID_ANY, upgradeDialog::OnStepGoto)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNames)
+    : m_stepClassNames(stepClassNames != nullptr ? stepClassNames : StepClassNames)
+{
+    Create(parent, wxID_ANY, wxT("Title"), wxDefaultPosition, wxDefaultSize,
+           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, wxT("wxID_ANY"));
+
+    m_mainSizer = new wxBoxSizer(wxVERTICAL);
+
+    m_headerSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_title = new wxStaticText(this, ID_STATICTEXT1, wxT("Label"), wxDefaultPosition, wxDefaultSize,
+                               0, wxT("ID_STATICTEXT1"));
+    m_title->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    m_headerSizer->Add(m_title, 1, wxALL, 5);
+    m_bitmap = new wxStaticBitmap(this, ID_STATICBITMAP1, wxNullBitmap, wxDefaultPosition,
+                                  wxDefaultSize, 0, wxT("ID_STATICBITMAP1"));
+    // The picture sits at the right end, after the title that takes the width.
+    m_headerSizer->Add(m_bitmap, 0, wxALL, 5);
+    m_mainSizer->Add(m_headerSizer, 0, wxALL | wxEXPAND, 5);
+
+    m_line1 = new wxStaticLine(this, ID_STATICLINE1, wxDefaultPosition, wxDefaultSize,
+                               wxLI_HORIZONTAL, wxT("ID_STATICLINE1"));
+    m_mainSizer->Add(m_line1, 0, wxALL | wxEXPAND, 5);
+
+    m_pagePlaceholder = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize,
+                                    wxTAB_TRAVERSAL, wxT("ID_PANEL1"));
+    m_mainSizer->Add(m_pagePlaceholder, 1, wxALL | wxEXPAND, 5);
+
+    m_line2 = new wxStaticLine(this, ID_STATICLINE2, wxDefaultPosition, wxSize(10, -1),
+                               wxLI_HORIZONTAL, wxT("ID_STATICLINE2"));
+    m_mainSizer->Add(m_line2, 0, wxALL | wxEXPAND, 5);
+
+    m_buttonSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_prev = new wxButton(this, ID_PREV, _("&Previous"), wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, wxT("ID_PREV"));
+    m_buttonSizer->Add(m_prev, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    m_next = new wxButton(this, ID_NEXT, _("&Next"), wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, wxT("ID_NEXT"));
+    m_next->SetDefault();
+    m_buttonSizer->Add(m_next, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    m_exit = new wxButton(this, ID_BUTTON2, _("E&xit"), wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, wxT("ID_BUTTON2"));
+    m_buttonSizer->Add(m_exit, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    m_mainSizer->Add(m_buttonSizer, 0, wxALL | wxALIGN_RIGHT, 5);
+
+    SetSizer(m_mainSizer);
+    m_mainSizer->Fit(this);
+    m_mainSizer->SetSizeHints(this);
+
+    SetClientSize(ConvertDialogToPixels(wxSize(400, 300)));
+    Centre(wxBOTH);
+
+    wxString title = _("<MODEL> Firmware Loader");
+    title.Replace(wxT("<MODEL>"), ModelFamilyName);
+    SetTitle(title);
+    m_title->SetLabel(title);
+
+    // The application icon, at 64 x 64 pixels, as the header picture.
+    wxBitmap picture = wxBitmap(wxICON(aaaa));
+    if (picture.IsOk() && picture.GetSize() != wxSize(64, 64))
+        picture = wxBitmap(picture.ConvertToImage().Scale(64, 64, wxIMAGE_QUALITY_HIGH));
+    m_bitmap->SetBitmap(picture);
+
+    // Previous and Next follow the step: their state is computed when a step is
+    // shown, not at idle time.
+    wxUpdateUIEvent::SetUpdateInterval(-1);
+
+    Bind(wxEVT_BUTTON, &upgradeDialog::OnPrev, this, ID_PREV);
+    Bind(wxEVT_BUTTON, &upgradeDialog::OnNext, this, ID_NEXT);
+    Bind(wxEVT_BUTTON, &upgradeDialog::OnExit, this, ID_BUTTON2);
+    Bind(wxEVT_CLOSE_WINDOW, &upgradeDialog::OnClose, this);
+}
+
+upgradeDialog::~upgradeDialog()
+{
+    // The close handler has stopped the worker (or ended the process); a step
+    // whose worker still ran would use m_setup, which goes with us.
+    if (m_step != nullptr && m_step->WaitForWorker(0))
+        delete m_step;
+    m_step = nullptr;
+}
+
+CUpgradeStep* upgradeDialog::CreateStep(int index) const
+{
+    wxObject* object = wxCreateDynamicObject(m_stepClassNames[index]);
+    CUpgradeStep* step = dynamic_cast<CUpgradeStep*>(object);
+    if (step == nullptr)
+    {
+        delete object;
+        wxLogMessage(wxT("unknown step class: %s"), m_stepClassNames[index]);
+    }
+    return step;
+}
+
+void upgradeDialog::ShowStep(int target)
+{
+    int index = target;
+    bool forward = true;
+    if (target == STEP_NEXT)
+        index = m_stepIndex + 1;
+    else if (target == STEP_PREV)
+    {
+        index = m_stepIndex - 1;
+        forward = false;
+    }
+    else
+        forward = target >= m_stepIndex;
+
+    // The old step goes once its worker has returned; its page stays on screen
+    // until the new one replaces it.
+    if (m_step != nullptr)
+    {
+        m_step->WaitForWorker();
+        delete m_step;
+        m_step = nullptr;
+    }
+
+    // The first step that applies, searching in the direction of travel. Below
+    // the first step the search turns forward; the finished step always applies.
+    for (;;)
+    {
+        if (index < 0)
+        {
+            index = 0;
+            forward = true;
+        }
+        if (index >= STEP_COUNT)
+            index = STEP_COUNT - 1;
+        m_stepIndex = index;
+        m_step = CreateStep(index);
+        if (m_step != nullptr)
+        {
+            m_step->m_setup = &m_setup;
+            if (m_step->IsActive())
+                break;
+            delete m_step;
+            m_step = nullptr;
+        }
+        else if (index == STEP_COUNT - 1)
+            return; // no finished step: nothing to show
+        index += forward ? 1 : -1;
+    }
+
+    wxWindow* oldPage = m_mainSizer->GetItem(PAGE_ITEM)->GetWindow();
+    wxWindow* page = m_step->CreatePanel(this);
+    m_mainSizer->Replace(oldPage, page);
+    if (oldPage != nullptr)
+    {
+        oldPage->SetContainingSizer(nullptr);
+        oldPage->Destroy();
+    }
+
+    // Lay the page out while it is still invisible, then show it: counted as
+    // shown (the sizer skips hidden windows) without being mapped yet.
+    page->wxWindowBase::Show(true);
+    m_mainSizer->Layout();
+    page->wxWindowBase::Show(false);
+    page->Show();
+
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+
+    m_step->StartWorker();
+}
+
+int upgradeDialog::GetExitStatus() const
+{
+    if (m_stepIndex != FINISHED_STEP || !m_setup.m_programFromFile || !m_setup.m_fast)
+        return 0;
+    for (int module = 0; module < MODULE_COUNT; ++module)
+    {
+        if (m_setup.m_loadModule[module] && m_setup.m_moduleResult[module] != wxT("Program OK"))
+            return 1;
+    }
+    return 0;
+}
+
+void upgradeDialog::StopWorkerForExit()
+{
+    if (m_step == nullptr)
+        return;
+    m_step->CancelWorker();
+    if (m_step->WaitForWorker(WORKER_EXIT_WAIT_MS))
+        return;
+    // The worker is still inside the unit's link and would go on using the
+    // setup that is destroyed with us: end the process here, without running
+    // destructors. The log file has every line already (flushed per line).
+    wxLogMessage(wxT("exit while a step is still working"));
+    std::fflush(nullptr);
+    _exit(GetExitStatus());
+}
+
+void upgradeDialog::OnPrev(wxCommandEvent&)
+{
+    if (m_step != nullptr)
+        ShowStep(m_step->GetPrevStep());
+}
+
+void upgradeDialog::OnNext(wxCommandEvent&)
+{
+    if (m_step != nullptr)
+        ShowStep(m_step->GetNextStep());
+}
+
+void upgradeDialog::OnExit(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void upgradeDialog::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && m_stepIndex >= FIRST_CONFIRMED_STEP &&
+        m_stepIndex <= LAST_CONFIRMED_STEP)
+    {
+        wxString text = _("Are you sure you want to exit?");
+        if (m_stepIndex > LAST_SELECTION_STEP)
+            text += _("\n\nExiting during the firmware loading process could leave your unit "
+                      "inoperable.");
+        if (wxMessageBox(text, _("Confirm Exit"), wxYES_NO, this) != wxYES)
+        {
+            event.Veto();
+            return;
+        }
+    }
+    StopWorkerForExit();
+    Destroy();
+}
+
+void upgradeDialog::OnUpdatePrev(wxUpdateUIEvent& event)
+{
+    if (m_step != nullptr)
+        event.Enable(m_step->CanGoBack());
+}
+
+void upgradeDialog::OnUpdateNext(wxUpdateUIEvent& event)
+{
+    if (m_step != nullptr)
+        event.Enable(m_step->CanGoNext());
+}
+
+void upgradeDialog::OnStepWindowEvent(CStepEvent& event)
+{
+    // Only the current step's page is still there.
+    if (m_step == nullptr || event.GetStepSerial() != m_step->GetSerial())
+        return;
+    event.Apply();
+}
+
+void upgradeDialog::OnStepGoto(CStepEvent& event)
+{
+    if (m_step == nullptr || event.GetStepSerial() != m_step->GetSerial())
+        return;
+    ShowStep(m_step->GetRequestedStep());
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// The program's only main window: a title with the application icon, a page
+// area and the buttons Previous, Next and Exit.
+//
+// The dialog owns the shared upgrade state (m_setup, by value) and the current
+// step. It walks a fixed table of twelve step classes, created by class name
+// through the toolkit's class registry: it skips the steps that do not apply
+// in the direction of travel, puts the step's page in the page area, enables
+// Previous and Next as the step says, runs the step's worker, and carries out
+// on the GUI thread the window changes that the worker posts (CStepEvent).
+//
+// Threads: everything here runs on the GUI thread.
+
+#include "CUpgradeSetup.h"
+
+#include <wx/dialog.h>
+
+class CStepEvent;
+class CUpgradeStep;
+class wxBoxSizer;
+class wxButton;
+class wxPanel;
+class wxStaticBitmap;
+class wxStaticLine;
+class wxStaticText;
+
+class upgradeDialog : public wxDialog
+{
+public:
+    // Number of entries of the step table; indexes 0 .. STEP_COUNT - 1.
+    static constexpr int STEP_COUNT = 12;
+    // The step table: the class names of the steps, in wizard order.
+    static const wxChar* const StepClassNames[STEP_COUNT];
+
+    // Control ids, taken from the toolkit's id counter once at start-up; each
+    // control's window name is its id's name.
+    static const long ID_STATICTEXT1;   // m_title
+    static const long ID_STATICBITMAP1; // m_bitmap
+    static const long ID_STATICLINE1;   // m_line1
+    static const long ID_PANEL1;        // m_pagePlaceholder
+    static const long ID_STATICLINE2;   // m_line2
+    static const long ID_PREV;          // m_prev
+    static const long ID_NEXT;          // m_next
+    static const long ID_BUTTON2;       // m_exit
+
+    // Builds the dialog with no step shown (index -1); shows nothing.
+    // stepClassNames: the step table, STEP_COUNT class names that stay valid
+    // for the dialog's life; null means StepClassNames.
+    explicit upgradeDialog(wxWindow* parent = nullptr,
+                           const wxChar* const* stepClassNames = nullptr);
+    // Destroys m_setup. The current step's worker must have returned (the
+    // close handler makes sure of it); the step is then deleted as well.
+    ~upgradeDialog() override;
+
+    // Makes target (0 .. 11, STEP_NEXT or STEP_PREV) the current step: waits
+    // for the old worker, deletes the old step, creates the first step that
+    // applies from the target on in the direction of travel (turning forward
+    // below index 0), replaces the page, updates Previous and Next, and starts
+    // the new step's worker.
+    void ShowStep(int target);
+
+    // Index of the current step in the table (-1 before the first ShowStep).
+    int GetStepIndex() const { return m_stepIndex; }
+    // The current step (owned by the dialog), or null before the first ShowStep.
+    CUpgradeStep* GetStep() const { return m_step; }
+
+    // Exit status for the process when the dialog closes now: 0, except in a
+    // run that closes by itself (module files named with "-fast", on the
+    // finished step) where a module selected to load did not end with
+    // "Program OK": then 1, so that a script does not read a failed load as
+    // success.
+    int GetExitStatus() const;
+
+    // The shared upgrade state; steps reach it through their m_setup.
+    CUpgradeSetup m_setup;
+
+private:
+    // Creates the step of the table at index (null if its class is unknown).
+    CUpgradeStep* CreateStep(int index) const;
+    // Closing while a worker runs: stops it, and if it does not return in a
+    // short time ends the process at once (it may still use m_setup).
+    void StopWorkerForExit();
+
+    void OnPrev(wxCommandEvent& event);
+    void OnNext(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnUpdatePrev(wxUpdateUIEvent& event);
+    void OnUpdateNext(wxUpdateUIEvent& event);
+    void OnStepWindowEvent(CStepEvent& event);
+    void OnStepGoto(CStepEvent& event);
+
+    wxButton* m_next = nullptr;
+    wxButton* m_prev = nullptr;
+    wxStaticBitmap* m_bitmap = nullptr;
+    wxPanel* m_pagePlaceholder = nullptr;
+    wxStaticText* m_title = nullptr;
+    wxBoxSizer* m_headerSizer = nullptr;
+    wxButton* m_exit = nullptr;
+    wxStaticLine* m_line2 = nullptr;
+    wxStaticLine* m_line1 = nullptr;
+    wxBoxSizer* m_mainSizer = nullptr;
+    wxBoxSizer* m_buttonSizer = nullptr;
+
+    const wxChar* const* m_stepClassNames;
+    int m_stepIndex = -1;
+    CUpgradeStep* m_step = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
