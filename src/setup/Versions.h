@@ -11,7 +11,7 @@
 // the dot, letter the letter as written (a space when there is none), beta the
 // number after " beta " (2147483647 for a release or a " beta " without a number,
 // so that a release ranks above each of its betas).
-// Returns false, leaving the outputs unspecified, when the text has another form
+// Returns false, with the outputs partly written, when the text has another form
 // or its beta number does not fit an int.
 bool ParseVersion(const wxString& text, int& major, int& minor, int& beta, wxChar& letter);
 
