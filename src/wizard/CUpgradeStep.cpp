@@ -229,6 +229,8 @@ bool CUpgradeStep::WaitForWorker(int timeoutMs)
     wxStopWatch clock;
     while (IsAlive())
     {
+        if (timeoutMs >= 0 && clock.Time() >= timeoutMs)
+            return false;
         // Never block on a worker that waits for the GUI: answer its question here.
         std::shared_ptr<CWorkerQuestion> question;
         {
@@ -237,8 +239,6 @@ bool CUpgradeStep::WaitForWorker(int timeoutMs)
         }
         if (question)
             question->ShowIfPending();
-        if (timeoutMs >= 0 && clock.Time() >= timeoutMs)
-            return false;
         wxMilliSleep(5);
     }
     Wait();

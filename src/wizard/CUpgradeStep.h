@@ -112,9 +112,10 @@ public:
     // runs it. Returns whether it runs.
     bool StartWorker();
     // GUI thread. Waits until Entry has returned, at most timeoutMs (-1: no
-    // limit), then joins the thread. A question the worker asks meanwhile is
-    // shown from here, so the wait cannot dead-lock on it. True when the worker
-    // has returned or was never started.
+    // limit; 0: only looks), then joins the thread. A question the worker asks
+    // meanwhile is shown from here, so the wait cannot dead-lock on it. True
+    // when the worker has returned (or was never started): the step may then
+    // be deleted. False: it still runs; the step must stay alive.
     bool WaitForWorker(int timeoutMs = -1);
     // GUI thread. See the class comment. Idempotent.
     void CancelWorker();

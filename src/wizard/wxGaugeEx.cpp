@@ -55,6 +55,8 @@ int wxGaugeEx::PositionOf(int percent) const
 
 void wxGaugeEx::SetPosition(int position)
 {
+    if (GetHandle() == nullptr)
+        return; // not created yet (two-step creation)
     // The gauge refuses values outside its range; weights that add up to a
     // hair over 1.0, or a percent above 100, must not trip it.
     wxGauge::SetValue(std::clamp(position, 0, GetRange()));

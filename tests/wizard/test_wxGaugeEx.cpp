@@ -156,6 +156,15 @@ TEST_F(GaugeTest, AnimateDuringAGlideStartsFromThePresentPosition)
     m_gauge->SetValue(0);
 }
 
+TEST_F(GaugeTest, TwoStepCreationStartsEmptyInOnePhase)
+{
+    wxGaugeEx* gauge = new wxGaugeEx;
+    ASSERT_TRUE(gauge->Create(m_frame, wxID_ANY, 1000));
+    EXPECT_EQ(1, gauge->GetPhaseCount());
+    gauge->SetValue(25);
+    EXPECT_EQ(250, gauge->GetValue());
+}
+
 TEST_F(GaugeTest, ValuesBeyondTheRangeStayInside)
 {
     m_gauge->SetValue(150);
