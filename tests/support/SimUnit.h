@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -32,8 +33,11 @@ public:
 
     // Starts the unit with command-line options (for example {"--model", "R544"}).
     explicit SimUnit(const std::vector<std::string>& args = {});
+    // The same, for a braced list of options: SimUnit unit({"--model", "R544"}).
+    SimUnit(std::initializer_list<std::string> args) : SimUnit(std::vector<std::string>(args)) {}
     // Writes scenario as <dir>/scenario.json and starts the unit with
-    // "--scenario <that file>" followed by args.
+    // "--scenario <that file>" followed by args. Pass a JSON object, for example
+    // SimUnit unit(nlohmann::json{{"model", "R544"}, {"silent", true}}).
     explicit SimUnit(const nlohmann::json& scenario, const std::vector<std::string>& args = {});
     ~SimUnit();
     SimUnit(const SimUnit&) = delete;

@@ -1,0 +1,163 @@
+// Faults the scenario injects, and the way loaders give the line back to the
+// main firmware without a line break.
+
+#include "SimTestData.h"
+
+using rxx4test::SimUnit;
+using namespace simtest;
+
+TEST(SimFaults, AnswerFaults)
+{
+    SimUnit unit(nlohmann::json{{"unknown", {"Main.Serial"}},
+                                {"answers", {{"Main.Build", nullptr}, {"Main.Model", "R999"}}},
+                                {"unsolicited", {"Main.Volume=-20"}}});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Main.Serial?");
+    EXPECT_EQ(port.ReadLine(2000), "Main.Volume=-20");
+    EXPECT_EQ(port.ReadLine(2000), "Unknown Command");
+    port.Command("Main.Model?");
+    EXPECT_EQ(port.ReadLine(2000), "Main.Volume=-20");
+    EXPECT_EQ(port.ReadLine(2000), "Main.Model=R999");
+    port.Command("Main.Build?");
+    EXPECT_EQ(port.ReadLine(300), "");
+}
+
+TEST(SimFaults, SilentUnitAnswersNothing)
+{
+    SimUnit unit({"--silent"});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Main.Model?");
+    port.Command("Main.Upgrade=Boot");
+    EXPECT_EQ(port.Drain(300), "");
+    EXPECT_TRUE(unit.WaitForEvent("command", 2000));
+}
+
+TEST(SimFaults, LateAnswerIsDueAfterItsDelay)
+{
+    SimUnit unit(nlohmann::json{{"late", {{"Main.Model", 400}}}});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Main.Model?");
+    EXPECT_EQ(port.ReadLine(3000), "Main.Model=R514");
+    SimUnit::Event command, reply;
+    ASSERT_TRUE(unit.WaitForEvent("command", 2000, &command));
+    ASSERT_TRUE(unit.WaitForEvent("reply", 2000, &reply));
+    EXPECT_GE(reply["due"].get<int64_t>() - command["t"].get<int64_t>(), 400);
+}
+
+TEST(SimFaults, RefusedHandOverOnceThenAccepted)
+{
+    SimUnit unit(nlohmann::json{{"refuse_upgrade", 1}});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Main.Upgrade=Boot");
+    EXPECT_EQ(port.ReadLine(3000), "Main.Upgrade=Error");
+    EXPECT_EQ(StartLoader(port, "DSP"), "Main.Upgrade=DSP");
+}
+
+TEST(SimFaults, LoaderWithoutAnnouncementReturnsAfterIdleSecond)
+{
+    SimUnit unit({"--no-announce"});
+    SimTestPort port(unit.LinkPath());
+    EXPECT_EQ(StartLoader(port, "ZN782"), "");
+    ASSERT_TRUE(unit.WaitForEvent("loader_exit", 5000, nullptr,
+                                  [](const auto& e) { return e["reason"] == "idle"; }));
+    port.Command("Main.Model?");
+    EXPECT_EQ(port.WaitForLine("Main.Model=", 2000), "Main.Model=R514");
+}
+
+TEST(SimFaults, DroppedAcknowledgement)
+{
+    // Index 3 counts the start "OK" (0), so it is the acknowledgement of block 2.
+    SimUnit unit({"--drop-ack", "ZN782:3"});
+    SimTestPort port(unit.LinkPath());
+    ASSERT_EQ(StartLoader(port, "ZN782"), "Main.Upgrade=ZN782");
+    port.Write(std::string(1, '\0'));
+    ASSERT_EQ(port.Read(2, 1000), "OK");
+    const std::vector<uint8_t> block = Bytes(128, 1);
+    for (int n = 0; n < 3; ++n)
+    {
+        port.Write(block);
+        EXPECT_EQ(port.Read(2, n == 2 ? 500 : 2000), n == 2 ? "" : "OK") << "block " << n;
+    }
+    ASSERT_TRUE(unit.WaitForEvent("loader_exit", 5000, nullptr,
+                                  [](const auto& e) { return e["reason"] == "idle"; }));
+}
+
+TEST(SimFaults, WrongChecksums)
+{
+    SimUnit unit(nlohmann::json{{"wrong_checksum", {{{"loader", "DSP"}, {"times", 1}}}}});
+    SimTestPort port(unit.LinkPath());
+    for (uint32_t expected : {43u, 42u}) // wrong once, then right
+    {
+        ASSERT_EQ(StartLoader(port, "DSP"), "Main.Upgrade=DSP");
+        port.Write(std::string(1, '\x01'));
+        ASSERT_EQ(port.Read(2, 3000), "OK");
+        port.Write(Be32(1) + Be32(42));
+        uint32_t sum = 0;
+        ASSERT_TRUE(port.ReadUInt32(sum, 5000));
+        EXPECT_EQ(sum, expected);
+    }
+}
+
+TEST(SimFaults, Zn782mWrongAndMissingSectorChecksums)
+{
+    // Erased flash against an erased image: nothing to send, so the run is quick.
+    SimUnit unit(nlohmann::json{
+        {"wrong_checksum", {{{"loader", "ZN782M"}, {"sector", 5}}}},
+        {"missing_sector_crcs", {{{"phase", "before"}, {"count", 10}, {"times", 1}}}}});
+    SimTestPort port(unit.LinkPath());
+    const std::vector<uint8_t> erased(65536, 0xFF);
+    const uint32_t sectorCrc = Crc(erased);
+
+    ASSERT_EQ(StartLoader(port, "ZN782M"), "Main.Upgrade=ZN782M");
+    port.Write(std::string(1, '\0'));
+    EXPECT_EQ(port.Read(4 * 112, 1500).size(), 40u); // only 10 sector checksums
+    ASSERT_TRUE(unit.WaitForEvent("loader_exit", 5000, nullptr,
+                                  [](const auto& e) { return e["reason"] == "idle"; }));
+
+    ASSERT_EQ(StartLoader(port, "ZN782M"), "Main.Upgrade=ZN782M");
+    port.Write(std::string(1, '\0'));
+    for (int s = 0; s < 112; ++s)
+    {
+        uint32_t crc = 0;
+        ASSERT_TRUE(port.ReadUInt32(crc, 5000));
+        EXPECT_EQ(crc, sectorCrc);
+    }
+    port.Write(std::string(112, '\0'));
+    ASSERT_EQ(port.Read(2, 1000), "OK");
+    for (int s = 0; s < 112; ++s)
+    {
+        uint32_t crc = 0;
+        ASSERT_TRUE(port.ReadUInt32(crc, 5000));
+        EXPECT_EQ(crc == sectorCrc, s != 5) << "sector " << s;
+    }
+}
+
+TEST(SimFaults, DelayedAcknowledgementsShowTheSendersWindow)
+{
+    // With acknowledgements held back, a sender that keeps its window of 8
+    // blocks shows at most 8 blocks ahead of the acknowledgements in the log.
+    SimUnit unit({"--ack-delay-ms", "30"});
+    SimTestPort port(unit.LinkPath());
+    ASSERT_EQ(StartLoader(port, "MCU"), "Main.Upgrade=MCU");
+    const std::vector<uint8_t> image = Bytes(196608, 2);
+    size_t outstanding = 0;
+    for (size_t k = 0; k < 192; ++k)
+    {
+        if (outstanding >= 8)
+        {
+            ASSERT_EQ(port.Read(2, 10000), "OK");
+            --outstanding;
+        }
+        const size_t offset = 196608 - (k + 1) * 1024;
+        port.Write(std::string(image.begin() + offset, image.begin() + offset + 1024));
+        ++outstanding;
+    }
+    for (; outstanding > 0; --outstanding)
+        ASSERT_EQ(port.Read(2, 10000), "OK");
+    uint32_t crc = 0;
+    ASSERT_TRUE(port.ReadUInt32(crc, 10000));
+    size_t maxAhead = 0;
+    for (const auto& block : unit.EventsNamed("block"))
+        maxAhead = std::max(maxAhead, block["n"].get<size_t>() + 1 - block["acks"].get<size_t>());
+    EXPECT_EQ(maxAhead, 8u);
+}
