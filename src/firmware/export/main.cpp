@@ -71,7 +71,8 @@ int main(int argc, char** argv)
             if (!entry.data[i])
                 continue;
             const std::string path = dir + name + "_" + roles[i] + ".txt";
-            const std::string header = "DSP image," + name + " " + roles[i] + " " + version;
+            std::string header = "DSP image,";
+            header.append(name).append(" ").append(roles[i]).append(" ").append(version);
             ok = Report(
                      CImageExporter::WriteDspWordList(path, entry.data[i], entry.words[i], header),
                      path) &&
