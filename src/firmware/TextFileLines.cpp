@@ -22,21 +22,22 @@ bool CTextFileLines::Read(const wxString& path)
     wxFFile file;
     if (!file.Open(path, "rb"))
         return false;
+    // Checked chunk by chunk, so a binary file (or an endless device) is refused early.
     char chunk[65536];
     for (;;)
     {
         const size_t got = file.Read(chunk, sizeof chunk);
+        for (size_t i = 0; i < got; ++i)
+        {
+            if (!IsTextByte(static_cast<unsigned char>(chunk[i])))
+                return false;
+        }
         m_text.append(chunk, got);
         if (got < sizeof chunk)
             break;
     }
     if (file.Error() || m_text.empty())
         return false;
-    for (unsigned char c : m_text)
-    {
-        if (!IsTextByte(c))
-            return false;
-    }
 
     const std::string_view text(m_text);
     size_t start = 0;

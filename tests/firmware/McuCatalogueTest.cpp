@@ -106,6 +106,8 @@ TEST(McuCatalogue, RefusedFileKeepsTheEarlierImage)
     ASSERT_TRUE(mcu.LoadFile(dir.Write("good.s28", "S2050D000011DC\n"), 0));
     EXPECT_FALSE(mcu.LoadFile(dir.Write("bad.s28", "S2050D000033C8\n") /* wrong checksum */, 0));
     EXPECT_FALSE(mcu.LoadFile(dir.File("missing.s28"), 0));
+    EXPECT_FALSE(mcu.LoadFile(dir.Path(), 0)) << "a folder";
+    EXPECT_FALSE(mcu.LoadFile(wxS("/dev/zero"), 0)) << "endless binary input";
     const auto* data = static_cast<const uint8_t*>(mcu.GetImageData(0));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data[0], 0x11);
