@@ -9,7 +9,7 @@ void SimDspLoader::StartImage()
     m_state = State::Count;
     m_value = 0;
     m_valueBytes = 0;
-    SendOk(); // ready for this image
+    SendOk(false); // ready for this image
 }
 
 void SimDspLoader::OnData(uint8_t byte)

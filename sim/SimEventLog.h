@@ -13,7 +13,7 @@
 // same value as "hex" text of 8 upper-case digits beside them.
 //
 // Unit and line:
-//   "start"            link, recovery (bool), model: the unit is ready on its link
+//   "start"            recovery (bool), model: the unit is ready on its link
 //   "stop"             the unit was stopped (SIGTERM/SIGINT)
 //   "speed"            baud: the speed of the cable's far end changed (also once at start)
 //   "ignored"          bytes, baud, listening: bytes sent at a speed the part of the
@@ -21,32 +21,39 @@
 //   "fault"            name (+ detail): an injected fault took effect
 // Main firmware (line protocol):
 //   "command"          text: one command line received
-//   "reply"            text: one line the firmware sent (answers, acknowledgements)
-//   "unsolicited"      text: a line sent without being asked
+//   "reply"            text, due (ms when it leaves; later than t for late answers):
+//                      one line the firmware sent (answers, acknowledgements)
+//   "unsolicited"      text, due: a line sent without being asked
 //   "unknown_command"  text: a command the firmware does not know (no answer)
 //   "setting"          key, value, n: a setting written (n counts from 1, in order)
 //   "power"            value: "Main.Power=" command
 //   "upgrade_request"  accepted (bool): "Main.Upgrade=Boot"
 //   "config"           word (8 hex digits): configuration word taken from a new main image
 // Loader hand-over and loaders:
-//   "loader_received"  module ("" when no announcement was found), bytes
+//   "loader_received"  module ("" when no announcement was found), bytes, and crc
+//                      (of the loader bytes) or reason ("idle", "too_long")
 //   "loader"           module: a loader started and announced itself
 //   "block"            loader, n (from 0, in arrival order), offset (in the target's
-//                      address order), size, acks (acknowledgements sent before it)
+//                      memory), size, acks: the block acknowledgements of this loader
+//                      run that had left when the block was complete, so n + 1 - acks
+//                      is the sender's count of unacknowledged blocks (with
+//                      ack_delay_ms the sender's window shows)
+//   "dsp_mask"         mask, images
 //   "dsp_image"        n, words, checksum, hex
-//   "sector_crcs"      phase ("before"/"after"), count: sector checksums sent
+//   "sector_crcs"      phase ("before"/"after"), count, values: sector checksums sent
 //   "sector_map"       sectors (list of sector numbers marked for programming)
 //   "sector"           n, crc, hex: one sector programmed
 //   "checksum"         loader, value, hex (+ n for DSP images): a final checksum sent
-//   "loader_exit"      module, reason ("done" or "idle"): back to the resident firmware
+//   "loader_exit"      module, reason ("done", "idle", or "error" for a DSP word
+//                      count beyond 64 Mi): back to the resident firmware
 // MCU boot ROM (recovery):
 //   "rom_sync"         zeros: 0xB0 accepted after that many 0x00 fillers
 //   "rom_echo"         byte: a baud command echoed (0xB0 or 0xB4)
 //   "rom_status"       srd, srd1
 //   "rom_version"      text
-//   "rom_id_check"     ok (bool)
+//   "rom_id_check"     ok (bool), id (hex), address
 //   "rom_download"     length, check_ok (bool), started (bool): RAM program downloaded
-//   "rom_unknown"      byte
+//   "rom_unknown"      byte: not a command, or a baud command before 16 fillers
 //
 // Threads: one thread. Failures to write are ignored (the log is a diagnostic aid).
 class SimEventLog

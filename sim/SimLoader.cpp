@@ -24,7 +24,7 @@ void SimLoader::OnTick()
         Finish("idle");
 }
 
-void SimLoader::SendOk()
+void SimLoader::SendOk(bool blockAck)
 {
     const int index = m_okCount++;
     for (auto& drop : m_unit.Scenario().ackDrops)
@@ -33,7 +33,9 @@ void SimLoader::SendOk()
             m_unit.Log("fault", {{"name", "drop_ack"}, {"loader", m_module}, {"index", index}});
             return;
         }
-    m_ackDue.push_back(m_unit.Send("OK", m_unit.Scenario().ackDelayMs));
+    const int64_t due = m_unit.Send("OK", blockAck ? m_unit.Scenario().ackDelayMs : 0);
+    if (blockAck)
+        m_ackDue.push_back(due);
 }
 
 void SimLoader::SendUInt32(uint32_t value)

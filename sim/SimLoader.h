@@ -32,8 +32,10 @@ protected:
     // Whether the loader waits for data now (the idle rule applies).
     virtual bool Waiting() const { return true; }
 
-    // Sends "OK" unless this acknowledgement is to be dropped.
-    void SendOk();
+    // Sends "OK" unless this acknowledgement is to be dropped. A block
+    // acknowledgement counts in the "acks" of later "block" events; a start or
+    // ready "OK" does not.
+    void SendOk(bool blockAck = true);
     // Sends value as 4 bytes, most significant first, and logs "checksum"
     // (fields added to the event). With the wrong-checksum fault the value sent
     // is altered.

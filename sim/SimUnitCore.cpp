@@ -149,6 +149,7 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop)
     while (stop == 0)
     {
         const int64_t now = NowMs();
+        m_speed.Poll(); // speed changes are logged even when no byte follows
         ReadLine(now);
         m_output.Pump(now);
         m_part->OnTick();

@@ -15,7 +15,7 @@ void SimZn782Loader::OnData(uint8_t byte)
             m_unit.Log("fault", {{"name", "start_byte"}, {"byte", byte}});
         m_started = true;
         BeginBlocks(kZn782ImageSize, kBlockSize);
-        SendOk();
+        SendOk(false);
         return;
     }
     if (!TakeBlockByte(byte))

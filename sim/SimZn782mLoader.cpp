@@ -72,7 +72,7 @@ void SimZn782mLoader::OnData(uint8_t byte)
                 marked.push_back(s);
             }
         m_unit.Log("sector_map", {{"sectors", marked}});
-        SendOk();
+        SendOk(false);
         if (m_sectors.empty())
         {
             SendFinalCrcs();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -123,28 +122,44 @@ std::string SimUnit::WriteFile(const std::string& name, const std::string& conte
 
 std::vector<SimUnit::Event> SimUnit::Events() const
 {
-    std::vector<Event> events;
+    Refresh();
+    return m_cache;
+}
+
+size_t SimUnit::EventCount() const
+{
+    Refresh();
+    return m_cache.size();
+}
+
+void SimUnit::Refresh() const
+{
     std::ifstream in(m_events, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t pos = 0;
-    while (pos < text.size())
+    if (in)
     {
-        const size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            break; // a line still being written
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        Event ev = Event::parse(line, nullptr, false);
-        if (!ev.is_discarded())
-            events.push_back(std::move(ev));
+        in.seekg(static_cast<std::streamoff>(m_readUpTo));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t pos = 0;
+        for (;;)
+        {
+            const size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                break; // a line still being written
+            Event ev = Event::parse(text.begin() + static_cast<long>(pos),
+                                    text.begin() + static_cast<long>(end), nullptr, false);
+            if (!ev.is_discarded())
+                m_cache.push_back(std::move(ev));
+            pos = end + 1;
+        }
+        m_readUpTo += pos;
     }
-    return events;
 }
 
 std::vector<SimUnit::Event> SimUnit::EventsNamed(const std::string& name) const
 {
+    Refresh();
     std::vector<Event> named;
-    for (auto& ev : Events())
+    for (auto& ev : m_cache)
         if (ev.value("event", "") == name)
             named.push_back(ev);
     return named;
@@ -156,10 +171,10 @@ bool SimUnit::WaitForEvent(const std::string& name, int timeoutMs, Event* found,
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
-        const auto events = Events();
-        for (size_t i = fromIndex; i < events.size(); ++i)
+        Refresh();
+        for (size_t i = fromIndex; i < m_cache.size(); ++i)
         {
-            const Event& ev = events[i];
+            const Event& ev = m_cache[i];
             if (ev.value("event", "") == name && (!pred || pred(ev)))
             {
                 if (found != nullptr)

@@ -19,10 +19,9 @@ namespace rxx4test
 // pseudo-terminal exists. IsRunning() says whether that worked. The destructor
 // stops the unit (SIGTERM, then SIGKILL after 5 s) and removes the folder.
 //
-// The event log is read afresh on every call: each line is one JSON object with
-// at least "t" (ms since the unit started) and "event" (see sim/SimEventLog.h for
-// the names). Waits are bounded and poll the file; they never sleep longer than
-// the bound given.
+// The event log is read incrementally (new complete lines on every call): each line is one JSON
+// object with at least "t" (ms since the unit started) and "event" (see sim/SimEventLog.h for the
+// names). Waits are bounded and poll the file; they never sleep longer than the bound given.
 //
 // Threads: use one SimUnit from one thread.
 class SimUnit
@@ -63,7 +62,7 @@ public:
     bool WaitForEvent(const std::string& name, int timeoutMs = 10000, Event* found = nullptr,
                       const Predicate& pred = nullptr, size_t fromIndex = 0) const;
     // Number of events in the log now; pass it as fromIndex to wait for later ones.
-    size_t EventCount() const { return Events().size(); }
+    size_t EventCount() const;
 
     // Stops the unit (SIGTERM) and waits for it (at most 5 s, then SIGKILL).
     // Returns true when it exited with status 0 and removed its link.
@@ -71,12 +70,17 @@ public:
 
 private:
     void Start(const std::vector<std::string>& args);
+    void Refresh() const; // reads new complete lines of the event log
 
     std::string m_dir;
     std::string m_link;
     std::string m_events;
     pid_t m_pid = -1;
     bool m_started = false;
+    // Events parsed so far and how far the file was read (complete lines only),
+    // so that waiting on a long log does not parse it again and again.
+    mutable std::vector<Event> m_cache;
+    mutable size_t m_readUpTo = 0;
 };
 
 } // namespace rxx4test
