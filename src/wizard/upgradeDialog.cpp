@@ -139,10 +139,15 @@ wxEND_EVENT_TABLE()
 
 upgradeDialog::~upgradeDialog()
 {
-    // The close handler has stopped the worker (or ended the process); a step
-    // whose worker still ran would use m_setup, which goes with us.
-    if (m_step != nullptr && m_step->WaitForWorker(0))
-        delete m_step;
+    // The close handler has stopped the worker already. Deleted otherwise (at a
+    // refused start-up, or by its owner), the dialog stops it here; a worker
+    // that would not return keeps its step (it may still use it).
+    if (m_step != nullptr)
+    {
+        m_step->CancelWorker();
+        if (m_step->WaitForWorker(WORKER_EXIT_WAIT_MS))
+            delete m_step;
+    }
     m_step = nullptr;
 }
 

@@ -1,0 +1,74 @@
+// Test runner of the application tests: the program's own application object
+// (upgradeApp) starts as it does in the program, inside a scratch working
+// directory, so its log file and windows can be examined. Toolkit asserts
+// become test failures instead of modal dialogs.
+
+#include "AppTestSupport.h"
+
+#include "upgradeApp.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    const wxString text = wxString::Format("toolkit assert %s failed in %s() at %s:%d: %s", cond,
+                                           func, file, line, msg);
+    std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+    ADD_FAILURE() << text.utf8_str();
+}
+} // namespace
+
+wxString g_startDirectory;
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // The program writes log.txt into its working directory: give it a scratch one.
+    char pattern[] = "/tmp/rxx4-app-tests-XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0)
+    {
+        std::perror("scratch directory");
+        return 1;
+    }
+    g_startDirectory = pattern;
+
+    wxSetAssertHandler(FailOnAssert);
+    wxApp::SetInstance(new upgradeApp);
+    if (!wxEntryStart(argc, argv))
+    {
+        std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+        return 1;
+    }
+    wxSetAssertHandler(FailOnAssert);
+
+    int result = 0;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        if (!wxTheApp->CallOnInit())
+        {
+            std::fprintf(stderr, "start-up refused\n");
+            result = 1;
+        }
+        else
+            result = RUN_ALL_TESTS();
+    }
+
+    wxTheApp->OnExit();
+    wxFileName::Rmdir(g_startDirectory, wxPATH_RMDIR_RECURSIVE);
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,98 @@
+// The program's start-up as it ran in this process (main.cpp), and the log
+// window's keyboard shortcut.
+
+#include "AppTestSupport.h"
+
+#include "CUpgradeStep.h"
+#include "upgradeDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/toplevel.h>
+
+#include <regex>
+#include <string>
+
+namespace
+{
+upgradeDialog* Wizard()
+{
+    return dynamic_cast<upgradeDialog*>(wxTheApp->GetTopWindow());
+}
+
+wxFrame* LogWindowFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* frame = dynamic_cast<wxFrame*>(window);
+        if (frame != nullptr && frame->GetTitle() == "Log Window")
+            return frame;
+    }
+    return nullptr;
+}
+
+// A key release (or press) as the keyboard sends it to the wizard.
+void Key(wxEventType type, int keyCode, bool control, bool shift, bool alt = false,
+         bool meta = false)
+{
+    wxKeyEvent key(type);
+    key.m_keyCode = keyCode;
+    key.SetControlDown(control);
+    key.SetShiftDown(shift);
+    key.SetAltDown(alt);
+    key.SetMetaDown(meta);
+    key.SetEventObject(Wizard());
+    Wizard()->GetEventHandler()->ProcessEvent(key);
+}
+} // namespace
+
+TEST(StartUp, WizardShowsTheFirstStepAndTheRunIsLogged)
+{
+    upgradeDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr) << "the wizard is the top window";
+    EXPECT_TRUE(wizard->IsShown());
+    EXPECT_EQ(wizard->GetStepIndex(), 0);
+    ASSERT_NE(wizard->GetStep(), nullptr);
+    EXPECT_EQ(wxString(wizard->GetStep()->GetClassInfo()->GetClassName()), "CWelcomeStep");
+    ASSERT_EQ(wizard->GetIcons().GetIconCount(), 1u) << "the application icon";
+    EXPECT_EQ(wizard->GetIcons().GetIconByIndex(0).GetSize(), wxSize(64, 64));
+
+    // The first line of the run names the program.
+    const std::string log(ReadFile(g_startDirectory + "/log.txt").utf8_str());
+    const std::regex first(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]: program start: \S*app_tests\n)");
+    EXPECT_TRUE(std::regex_search(log, first)) << log;
+
+    wxFrame* logWindow = LogWindowFrame();
+    ASSERT_NE(logWindow, nullptr);
+    EXPECT_FALSE(logWindow->IsShown()) << "hidden until asked for";
+    EXPECT_EQ(logWindow->GetParent(), wizard);
+}
+
+TEST(StartUp, ControlShiftLReleaseTogglesTheLogWindow)
+{
+    wxFrame* logWindow = LogWindowFrame();
+    ASSERT_NE(logWindow, nullptr);
+    ASSERT_FALSE(logWindow->IsShown());
+
+    Key(wxEVT_KEY_DOWN, 'L', true, true);
+    EXPECT_FALSE(logWindow->IsShown()) << "acts on the release, not the press";
+
+    Key(wxEVT_KEY_UP, 'L', true, true);
+    EXPECT_TRUE(logWindow->IsShown());
+
+    // Other modifier sets and keys change nothing.
+    Key(wxEVT_KEY_UP, 'L', true, true, true);
+    Key(wxEVT_KEY_UP, 'L', true, true, false, true);
+    Key(wxEVT_KEY_UP, 'L', true, false);
+    Key(wxEVT_KEY_UP, 'L', false, true);
+    Key(wxEVT_KEY_UP, 'K', true, true);
+    EXPECT_TRUE(logWindow->IsShown());
+
+    Key(wxEVT_KEY_UP, 'L', true, true);
+    EXPECT_FALSE(logWindow->IsShown());
+
+    Key(wxEVT_KEY_UP, 'L', true, true, true);
+    EXPECT_FALSE(logWindow->IsShown()) << "Ctrl+Alt+Shift+L does nothing";
+}

@@ -1,0 +1,187 @@
+// Closing the wizard dialog: which steps ask first, with which texts, what a
+// No and a Yes do, a worker still running at the close, and the exit status
+// of a run that closes by itself.
+
+#include "test_upgradeDialogSteps.h"
+
+#include "TestPump.h"
+#include "upgradeDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <vector>
+
+namespace
+{
+// Answers every message box in place of the user and records what it asked.
+class BoxAnswerer : public wxModalDialogHook
+{
+public:
+    explicit BoxAnswerer(int answer) : m_answer(answer) { Register(); }
+    ~BoxAnswerer() override { Unregister(); }
+
+    struct Box
+    {
+        wxString caption;
+        wxString message;
+        long style;
+    };
+    std::vector<Box> m_boxes;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box == nullptr)
+            return wxID_NONE;
+        m_boxes.push_back({box->GetCaption(), box->GetMessage(), box->GetMessageDialogStyle()});
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+bool IsDestroyed(wxWindow* window)
+{
+    return wxPendingDelete.Member(window);
+}
+
+// Deletes the dialog whether or not its close destroyed it.
+void Dispose(upgradeDialog* dialog)
+{
+    if (IsDestroyed(dialog))
+        wxTheApp->ProcessIdle(); // deletes the windows waiting for it
+    else
+        delete dialog;
+}
+
+const wxString QUESTION = "Are you sure you want to exit?";
+const wxString WARNING =
+    "\n\nExiting during the firmware loading process could leave your unit inoperable.";
+} // namespace
+
+TEST(UpgradeDialogClose, QuestionByStepIndex)
+{
+    for (int index = 0; index < upgradeDialog::STEP_COUNT; ++index)
+    {
+        SCOPED_TRACE(index);
+        const bool asks = index >= 2 && index <= 10;
+        const bool warns = index > 6 && asks;
+        ResetNavScript();
+        upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+        dialog->ShowStep(index);
+        ASSERT_EQ(dialog->GetStepIndex(), index);
+
+        BoxAnswerer no(wxID_NO);
+        dialog->Close(false);
+
+        if (asks)
+        {
+            ASSERT_EQ(no.m_boxes.size(), 1u);
+            EXPECT_EQ(no.m_boxes[0].caption, "Confirm Exit");
+            EXPECT_EQ(no.m_boxes[0].message, warns ? QUESTION + WARNING : QUESTION);
+            EXPECT_TRUE(no.m_boxes[0].style & wxYES_NO);
+            EXPECT_FALSE(IsDestroyed(dialog)) << "No keeps the wizard open";
+            EXPECT_EQ(dialog->GetStepIndex(), index);
+        }
+        else
+        {
+            EXPECT_TRUE(no.m_boxes.empty());
+            EXPECT_TRUE(IsDestroyed(dialog)) << "closes without asking";
+        }
+        Dispose(dialog);
+    }
+}
+
+TEST(UpgradeDialogClose, ExitButtonAndYesDestroyTheDialog)
+{
+    ResetNavScript();
+    upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+    dialog->ShowStep(8);
+    BoxAnswerer yes(wxID_YES);
+
+    wxWindow* exitButton = dialog->FindWindow(upgradeDialog::ID_BUTTON2);
+    ASSERT_NE(exitButton, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, upgradeDialog::ID_BUTTON2);
+    click.SetEventObject(exitButton);
+    exitButton->GetEventHandler()->ProcessEvent(click);
+
+    ASSERT_EQ(yes.m_boxes.size(), 1u);
+    EXPECT_EQ(yes.m_boxes[0].message, QUESTION + WARNING);
+    EXPECT_TRUE(IsDestroyed(dialog));
+    Dispose(dialog);
+}
+
+TEST(UpgradeDialogClose, CloseThatCannotBeVetoedDoesNotAsk)
+{
+    ResetNavScript();
+    upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+    dialog->ShowStep(4);
+    BoxAnswerer no(wxID_NO);
+
+    dialog->Close(true);
+
+    EXPECT_TRUE(no.m_boxes.empty());
+    EXPECT_TRUE(IsDestroyed(dialog));
+    Dispose(dialog);
+}
+
+// Exit confirmed while a programmer's worker runs: the worker is told to stop
+// and has returned before the dialog (and the setup it uses) goes.
+TEST(UpgradeDialogClose, ConfirmedExitStopsTheRunningWorker)
+{
+    ResetNavScript();
+    g_navScript[9].waitForCancel = true;
+    upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+    dialog->ShowStep(9);
+    BoxAnswerer yes(wxID_YES);
+
+    dialog->Close(false);
+
+    EXPECT_EQ(g_navWorkersDone.load(), 1);
+    EXPECT_TRUE(IsDestroyed(dialog));
+    Dispose(dialog);
+}
+
+TEST(UpgradeDialogExitStatus, NonZeroOnlyWhenARunThatClosesByItselfFailedAModule)
+{
+    struct Case
+    {
+        const char* what;
+        int index;
+        bool programFromFile;
+        bool fast;
+        const char* mainResult; // result of the one selected module (main)
+        int status;
+    };
+    const Case cases[] = {
+        {"fast file run, loaded", 11, true, true, "Program OK", 0},
+        {"fast file run, load failed", 11, true, true, "Error", 1},
+        {"fast file run, checksum failed", 11, true, true, "Checksum Error", 1},
+        {"fast file run, module never loaded", 11, true, true, "", 1},
+        {"file run without -fast stays open: user closes", 11, true, false, "Error", 0},
+        {"-fast without a file", 11, false, true, "Error", 0},
+        {"closed by the user before the end", 8, true, true, "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetNavScript();
+        upgradeDialog dialog(nullptr, NavStepTable);
+        dialog.m_setup.m_programFromFile = c.programFromFile;
+        dialog.m_setup.m_fast = c.fast;
+        dialog.m_setup.m_loadModule[MODULE_MAIN] = true;
+        dialog.m_setup.m_moduleResult[MODULE_MAIN] = c.mainResult;
+        // A module that was not selected does not count, whatever its text.
+        dialog.m_setup.m_moduleResult[MODULE_DSP] = "Error";
+        dialog.ShowStep(c.index);
+        EXPECT_EQ(dialog.GetExitStatus(), c.status);
+    }
+}
