@@ -44,6 +44,8 @@
 //   "sector_map"       sectors (list of sector numbers marked for programming)
 //   "sector"           n, crc, hex: one sector programmed
 //   "checksum"         loader, value, hex (+ n for DSP images): a final checksum sent
+//   "recovery"         reason: the main firmware is broken (an unfinished main image
+//                      load); from now on the boot ROM has the line
 //   "loader_exit"      module, reason ("done", "idle", or "error" for a DSP word
 //                      count beyond 64 Mi): back to the resident firmware
 // MCU boot ROM (recovery):

@@ -21,7 +21,10 @@ void SimLoader::OnTick()
     if (m_unit.OutputPending())
         m_lastByteMs = m_unit.NowMs();
     if (!m_finished && Waiting() && m_unit.NowMs() - m_lastByteMs >= kIdleMs)
+    {
+        OnIdleExit();
         Finish("idle");
+    }
 }
 
 void SimLoader::SendOk(bool blockAck)

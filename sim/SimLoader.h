@@ -31,6 +31,9 @@ protected:
     virtual void OnData(uint8_t byte) = 0;
     // Whether the loader waits for data now (the idle rule applies).
     virtual bool Waiting() const { return true; }
+    // Called when the loader gives up waiting, before the unit goes back to its
+    // resident firmware.
+    virtual void OnIdleExit() {}
 
     // Sends "OK" unless this acknowledgement is to be dropped. A block
     // acknowledgement counts in the "acks" of later "block" events; a start or

@@ -18,6 +18,7 @@ void SimMcuLoader::OnData(uint8_t byte)
     const size_t offset = kMcuImageSize - (BlockIndex() + 1) * kBlockSize;
     std::memcpy(st.mcuFlash.data() + offset, Block().data(), Block().size());
     LogBlock(offset);
+    m_anyBlock = true;
     SendOk();
     if (!BlocksDone())
         return;
@@ -35,4 +36,12 @@ void SimMcuLoader::OnData(uint8_t byte)
         st.mainVersion = m_unit.Scenario().mainVersionAfterLoad;
     st.recovery = false;
     Finish("done");
+}
+
+void SimMcuLoader::OnIdleExit()
+{
+    if (!m_anyBlock)
+        return; // nothing erased yet: the old main firmware still runs
+    m_unit.State().recovery = true;
+    m_unit.Log("recovery", {{"reason", "incomplete main image"}});
 }

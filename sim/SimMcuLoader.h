@@ -9,7 +9,9 @@
 // image brings its hardware configuration word (4 bytes at 40 before its end,
 // most significant first), which the main firmware then reports as
 // "Video.Config"; after a load through the boot ROM the main firmware works
-// again.
+// again. A load that stops after its first block leaves the main firmware
+// broken: the unit then answers only in its boot ROM (recovery), as a real unit
+// does after it is switched off and on.
 class SimMcuLoader : public SimLoader
 {
 public:
@@ -19,4 +21,8 @@ public:
 
 protected:
     void OnData(uint8_t byte) override;
+    void OnIdleExit() override;
+
+private:
+    bool m_anyBlock = false;
 };

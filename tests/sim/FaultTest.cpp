@@ -161,3 +161,18 @@ TEST(SimFaults, DelayedAcknowledgementsShowTheSendersWindow)
         maxAhead = std::max(maxAhead, block["n"].get<size_t>() + 1 - block["acks"].get<size_t>());
     EXPECT_EQ(maxAhead, 8u);
 }
+
+TEST(SimFaults, UnfinishedMainLoadLeavesOnlyTheBootRom)
+{
+    SimUnit unit({"--drop-ack", "MCU:0"});
+    SimTestPort port(unit.LinkPath());
+    ASSERT_EQ(StartLoader(port, "MCU"), "Main.Upgrade=MCU");
+    port.Write(Bytes(1024, 1));
+    EXPECT_EQ(port.Read(2, 500), "");
+    ASSERT_TRUE(unit.WaitForEvent("recovery", 5000));
+    port.Command("Main.Model?");
+    EXPECT_EQ(port.ReadLine(300), "");
+    port.SetBaud(9600);
+    port.Write(std::string(16, '\0') + "\xB0");
+    EXPECT_EQ(port.Read(1, 2000), "\xB0");
+}
