@@ -31,6 +31,9 @@ public:
     // (to note the exit status while the run's state is still there).
     int FilterEvent(wxEvent& event) override;
 
+    // The exit status noted at the wizard's last close request (0 before any).
+    int GetExitStatus() const { return m_exitStatus; }
+
 private:
     // The start-up gate between the first log line and the first step. Today
     // it lets every run through; the versions dialog, the command line and the

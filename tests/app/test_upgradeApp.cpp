@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "CUpgradeStep.h"
+#include "upgradeApp.h"
 #include "upgradeDialog.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,44 @@ TEST(StartUp, ControlShiftLReleaseTogglesTheLogWindow)
 
     Key(wxEVT_KEY_UP, 'L', true, true, true);
     EXPECT_FALSE(logWindow->IsShown()) << "Ctrl+Alt+Shift+L does nothing";
+}
+
+// The wizard's close request is where the application notes the exit status,
+// while the run's state is still there (the dialog and its setup go with the close).
+TEST(StartUp, CloseRequestNotesTheExitStatusOfTheRun)
+{
+    upgradeDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    upgradeApp& app = static_cast<upgradeApp&>(*wxTheApp);
+    CUpgradeSetup& setup = wizard->m_setup;
+
+    // A run with a module file and "-fast" whose load failed, on the finished page.
+    wizard->ShowStep(11);
+    setup.m_programFromFile = true;
+    setup.m_fast = true;
+    setup.m_loadModule[MODULE_DSP] = true;
+    setup.m_moduleResult[MODULE_DSP] = "Program Error";
+
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, wizard->GetId());
+    close.SetEventObject(wizard);
+    EXPECT_EQ(app.FilterEvent(close), wxEventFilter::Event_Skip) << "the dialog still handles it";
+    EXPECT_EQ(app.GetExitStatus(), 1);
+
+    // The close of another window is not the end of the run.
+    setup.m_moduleResult[MODULE_DSP] = "Program OK";
+    wxWindow* logWindow = LogWindowFrame();
+    ASSERT_NE(logWindow, nullptr);
+    wxCloseEvent other(wxEVT_CLOSE_WINDOW, logWindow->GetId());
+    other.SetEventObject(logWindow);
+    app.FilterEvent(other);
+    EXPECT_EQ(app.GetExitStatus(), 1);
+
+    app.FilterEvent(close);
+    EXPECT_EQ(app.GetExitStatus(), 0);
+
+    setup.m_programFromFile = false;
+    setup.m_fast = false;
+    setup.Reset();
+    wizard->ShowStep(0);
+    ASSERT_EQ(wizard->GetStepIndex(), 0);
 }
