@@ -202,7 +202,8 @@ void upgradeDialog::ShowStep(int target)
         if (m_step != nullptr)
         {
             m_step->m_setup = &m_setup;
-            if (m_step->IsActive())
+            // Nothing lies beyond the last step: it is shown in any case.
+            if (m_step->IsActive() || (forward && index == STEP_COUNT - 1))
                 break;
             delete m_step;
             m_step = nullptr;

@@ -155,6 +155,13 @@ TEST_F(UpgradeDialogNavigation, ForwardSearchEndsOnTheLastStep)
         g_navScript[i].active = false;
     m_dialog->ShowStep(STEP_NEXT);
     EXPECT_EQ(Index(), 11);
+
+    // Even a last step that claims not to apply ends the search, rather than
+    // the search running on for ever.
+    g_navScript[11].active = false;
+    m_dialog->ShowStep(STEP_NEXT);
+    EXPECT_EQ(Index(), 11);
+    EXPECT_NE(m_dialog->GetStep(), nullptr);
 }
 
 // The finished page leads to index 0, and from there to the first step that applies.
