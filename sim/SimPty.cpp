@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -117,6 +118,12 @@ int SimPty::SlaveBaud() const
     if (m_master < 0 || tcgetattr(m_master, &tio) != 0)
         return 0;
     return BaudFromSpeed(cfgetospeed(&tio));
+}
+
+void SimPty::ReleaseExclusive()
+{
+    if (m_slave >= 0)
+        ioctl(m_slave, TIOCNXCL);
 }
 
 size_t SimPty::Read(void* buffer, size_t size)

@@ -34,6 +34,13 @@ public:
     // terminal settings that the master shares with the slave); 0 if unknown.
     int SlaveBaud() const;
 
+    // A pty keeps the exclusive-use flag (TIOCEXCL) that the program set after
+    // the program has closed it, as long as the master is open, so an ordinary
+    // user could not open the link a second time (a real port drops the flag on
+    // the last close). The unit therefore clears it regularly; exclusive use
+    // between programs still holds through their advisory lock (flock).
+    void ReleaseExclusive();
+
     // Non-blocking transfers: the number of bytes moved, 0 when none could be.
     size_t Read(void* buffer, size_t size);
     size_t Write(const void* data, size_t size);

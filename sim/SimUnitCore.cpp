@@ -150,6 +150,7 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop)
     {
         const int64_t now = NowMs();
         m_speed.Poll(); // speed changes are logged even when no byte follows
+        m_pty.ReleaseExclusive();
         ReadLine(now);
         m_output.Pump(now);
         m_part->OnTick();
