@@ -22,6 +22,14 @@ TEST(SimFaults, AnswerFaults)
     EXPECT_EQ(port.ReadLine(300), "");
 }
 
+TEST(SimFaults, UnsolicitedLinesAlsoComeByThemselves)
+{
+    SimUnit unit({"--unsolicited", "Zone2.Volume=-30", "--unsolicited-every-ms", "100"});
+    SimTestPort port(unit.LinkPath());
+    EXPECT_EQ(port.ReadLine(3000), "Zone2.Volume=-30");
+    EXPECT_EQ(port.ReadLine(3000), "Zone2.Volume=-30");
+}
+
 TEST(SimFaults, SilentUnitAnswersNothing)
 {
     SimUnit unit({"--silent"});
