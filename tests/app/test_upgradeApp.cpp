@@ -13,8 +13,7 @@
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
-#include <regex>
-#include <string>
+#include <wx/regex.h>
 
 namespace
 {
@@ -61,9 +60,11 @@ TEST(StartUp, WizardShowsTheFirstStepAndTheRunIsLogged)
     EXPECT_EQ(wizard->GetIcons().GetIconByIndex(0).GetSize(), wxSize(64, 64));
 
     // The first line of the run names the program.
-    const std::string log(ReadFile(g_startDirectory + "/log.txt").utf8_str());
-    const std::regex first(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]: program start: \S*app_tests\n)");
-    EXPECT_TRUE(std::regex_search(log, first)) << log;
+    const wxString log = ReadFile(g_startDirectory + "/log.txt");
+    wxRegEx first("^\\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]: program start: "
+                  "[^ \n]*app_tests\n",
+                  wxRE_EXTENDED);
+    EXPECT_TRUE(first.Matches(log)) << log;
 
     wxFrame* logWindow = LogWindowFrame();
     ASSERT_NE(logWindow, nullptr);

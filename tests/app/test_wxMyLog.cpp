@@ -14,12 +14,15 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
-#include <regex>
+#include <wx/regex.h>
+
 #include <string>
 #include <vector>
 
 namespace
 {
+const char* const STAMP = "\\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]";
+
 // Makes a logger the active target for the scope of a test.
 class ActiveTarget
 {
@@ -34,8 +37,10 @@ private:
 // The file content with every line's time stamp replaced by "[T]".
 std::string WithoutTimes(const wxString& content)
 {
-    static const std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\])");
-    return std::regex_replace(std::string(content.utf8_str()), stamp, "[T]");
+    wxRegEx stamp(STAMP, wxRE_EXTENDED);
+    wxString text = content;
+    stamp.ReplaceAll(&text, "[T]");
+    return std::string(text.utf8_str());
 }
 
 void WriteFile(const wxString& path, const char* content)
@@ -111,14 +116,14 @@ TEST(FileLog, LineIsTimeStampColonMessageAndIsOnDiskAtOnce)
     const wxDateTime after = wxDateTime::Now();
 
     // Read while the logger still holds the file open: the line was flushed.
-    const std::string content(ReadFile(path).utf8_str());
-    std::smatch match;
-    const std::regex line(
-        R"(^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\]: program start: /usr/bin/rxx4-loader\n$)");
-    ASSERT_TRUE(std::regex_match(content, match, line)) << content;
+    const wxString content = ReadFile(path);
+    wxRegEx line("^\\[([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2})\\]: "
+                 "program start: /usr/bin/rxx4-loader\n$",
+                 wxRE_EXTENDED);
+    ASSERT_TRUE(line.Matches(content)) << content;
 
     wxDateTime stamp;
-    ASSERT_TRUE(stamp.ParseFormat(wxString(match[1].str()), "%Y-%m-%d %H:%M:%S"));
+    ASSERT_TRUE(stamp.ParseFormat(line.GetMatch(content, 1), "%Y-%m-%d %H:%M:%S"));
     EXPECT_GE(stamp.GetTicks(), before.GetTicks());
     EXPECT_LE(stamp.GetTicks(), after.GetTicks());
 }

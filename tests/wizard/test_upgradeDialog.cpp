@@ -234,13 +234,13 @@ TEST_F(UpgradeDialogNavigation, GotoEventOfTheCurrentStepShowsTheRequestedStep)
 {
     m_dialog->ShowStep(7);
     CUpgradeStep* step = m_dialog->GetStep();
+    const long goneSerial = step->GetSerial();
 
     step->RequestStep(9);
     EXPECT_EQ(Index(), 7) << "carried out from the event queue, not at once";
     ASSERT_TRUE(PumpEventsUntil([&] { return Index() == 9; }));
 
     // A go-to left behind by a step that is gone changes nothing.
-    const long goneSerial = step->GetSerial();
     m_dialog->ShowStep(3);
     CStepEvent* stale = new CStepEvent(wxEVT_STEP_GOTO, goneSerial);
     stale->SetInt(11);
