@@ -237,12 +237,7 @@ class Flooder
 {
 public:
     explicit Flooder(PtyPeer& peer)
-        : m_thread(
-              [this, &peer]
-              {
-                  while (!m_stop)
-                      peer.Send("Main.Noise=1\r\n");
-              })
+        : m_thread([this, &peer] { peer.Flood("Main.Noise=1\r\n", m_stop); })
     {
     }
     ~Flooder()

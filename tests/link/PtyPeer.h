@@ -46,6 +46,19 @@ public:
     // A descriptor of the slave side kept by the test (for tcgetattr, FIONREAD).
     int SlaveFd() const { return m_slave; }
 
+    // Sends line again and again until stop is set (a peer that never pauses).
+    void Flood(const std::string& line, const std::atomic<bool>& stop)
+    {
+        while (!stop)
+        {
+            if (::write(m_master, line.data(), line.size()) < 0 && errno == EAGAIN)
+            {
+                struct pollfd p = {m_master, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
+        }
+    }
+
     // Writes all bytes towards the port (waits while the pty is full).
     bool Send(const std::string& bytes)
     {

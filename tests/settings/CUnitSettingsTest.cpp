@@ -155,8 +155,7 @@ TEST_F(SettingsPty, RetrievalStopsAtItsLineBound)
         [&]
         {
             peer.ReceiveUntil("Terminal?\r\r");
-            while (!stop)
-                peer.Send("Main.Volume=-21\r\n");
+            peer.Flood("Main.Volume=-21\r\n", stop);
         });
     LogCapture log;
     settings.RetrieveFromUnit(port, "v1.41", false);
