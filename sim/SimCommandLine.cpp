@@ -62,6 +62,8 @@ The unit (scenario key in brackets):
   --zn782m-flash WHAT      ZN782M flash: erased, zero, or a raw file of 7340032 bytes
                            (or 8388608, a whole flash) [zn782m_flash] (erased)
   --dsp-burn-ms MS         DSP loader: time to write its flash before the checksums [dsp_burn_ms]
+  --power-on-ms MS         DSP.Version and Video.Version answer only this long after
+                           Main.Power=On (default: always) [power_on_ms]
   --line-end cr|lf|crlf    end of the lines the firmware sends [line_end] (crlf)
   --reply-case asis|upper|lower   letter case of keys in answers [reply_case]
   --ack-delay-ms MS        loaders send each "OK" this late [ack_delay_ms]
@@ -117,11 +119,9 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
         {"--reply-case", "reply_case"},
     };
     const std::map<std::string, std::string> intKeys = {
-        {"--line-rate", "line_rate"},
-        {"--dsp-burn-ms", "dsp_burn_ms"},
-        {"--ack-delay-ms", "ack_delay_ms"},
-        {"--reply-delay-ms", "reply_delay_ms"},
-        {"--unsolicited-every-ms", "unsolicited_every_ms"},
+        {"--line-rate", "line_rate"},           {"--dsp-burn-ms", "dsp_burn_ms"},
+        {"--power-on-ms", "power_on_ms"},       {"--ack-delay-ms", "ack_delay_ms"},
+        {"--reply-delay-ms", "reply_delay_ms"}, {"--unsolicited-every-ms", "unsolicited_every_ms"},
     };
     const std::map<std::string, std::string> flagKeys = {
         {"--recovery", "recovery"},

@@ -116,6 +116,15 @@ void SimMainFirmware::Query(const std::string& key)
     for (const auto& [name, value] : identity)
         if (lower == Lower(name))
         {
+            // The DSP and video boards answer only once the unit is on and has
+            // started them.
+            const bool board = lower == "dsp.version" || lower == "video.version";
+            if (board && sc.powerOnMs >= 0 &&
+                (!st.powerOn || m_unit.NowMs() - st.powerOnAtMs < sc.powerOnMs))
+            {
+                m_unit.Log("fault", {{"name", "standby"}, {"key", key}});
+                return;
+            }
             SendUnsolicited(delay);
             Answer(name, value, delay);
             return;
@@ -164,6 +173,7 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
     if (lower == "main.power")
     {
         st.powerOn = Lower(value) == "on";
+        st.powerOnAtMs = m_unit.NowMs();
         m_unit.Log("power", {{"value", value}});
         SendUnsolicited(delay);
         Answer("Main.Power", value, delay);

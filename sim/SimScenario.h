@@ -64,10 +64,11 @@ struct SimScenario
     std::string romVersion = "VER.1.00";         // 8 characters of boot ROM version text
     std::string zn782mFlash = "erased";          // "erased", "zero" or a raw image file
     int dspBurnMs = 0;                           // DSP loader: time to write its flash
-    std::string lineEnd = "\r\n";                // end of every line the firmware sends
-    std::string replyCase = "asis";              // keys in replies: "asis", "upper", "lower"
-    int64_t lineRate = 0;                        // bytes per second each way (0: unpaced)
-    int ackDelayMs = 0;                          // loaders: each data "OK" leaves this late
+    int powerOnMs = -1; // DSP/Video versions answer only this long after power-on (-1: always)
+    std::string lineEnd = "\r\n";   // end of every line the firmware sends
+    std::string replyCase = "asis"; // keys in replies: "asis", "upper", "lower"
+    int64_t lineRate = 0;           // bytes per second each way (0: unpaced)
+    int ackDelayMs = 0;             // loaders: each data "OK" leaves this late
 
     // Faults.
     bool silent = false;             // main firmware answers nothing

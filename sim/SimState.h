@@ -15,6 +15,7 @@ struct SimState
     std::string config; // "Video.Config": 8 hexadecimal digits
     bool recovery = false;
     bool powerOn = false;
+    int64_t powerOnAtMs = 0;
     SimSettings settings;
     int settingsWritten = 0;
 

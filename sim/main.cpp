@@ -73,6 +73,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rxx4-unit-sim: %s\n", pty.Error().c_str());
         return 1;
     }
+    std::fprintf(stderr, "rxx4-unit-sim: unit %s%s on %s (stop with Ctrl+C)\n",
+                 scenario.model.c_str(), scenario.recovery ? " in recovery mode" : "",
+                 cmd.link.c_str());
     unit.Run(g_stop);
     pty.Close();
     return 0;

@@ -102,12 +102,23 @@ TEST(SimMainFirmware, AnswerShapesFollowScenario)
     EXPECT_EQ(port.Read(19, 2000), "MAIN.VERSION=v1.44\n");
 }
 
-TEST(SimMainFirmware, PowerOnIsRecorded)
+TEST(SimMainFirmware, BoardVersionsWaitForPowerOn)
 {
-    SimUnit unit;
+    SimUnit unit({"--power-on-ms", "200"});
     SimTestPort port(unit.LinkPath());
+    port.Command("DSP.Version?");
+    EXPECT_EQ(port.ReadLine(300), ""); // in standby
     port.Command("Main.Power=On");
+    EXPECT_EQ(port.ReadLine(2000), "Main.Power=On");
     SimUnit::Event ev;
     ASSERT_TRUE(unit.WaitForEvent("power", 2000, &ev));
     EXPECT_EQ(ev["value"], "On");
+    // Asked until it answers: the boards need their start-up time.
+    std::string answer;
+    for (int i = 0; i < 50 && answer.empty(); ++i)
+    {
+        port.Command("Video.Version?");
+        answer = port.ReadLine(100);
+    }
+    EXPECT_EQ(answer, "Video.Version=v1.05");
 }
