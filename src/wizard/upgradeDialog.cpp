@@ -1,5 +1,6 @@
 #include "upgradeDialog.h"
 
+#include "CFinishedStep.h"
 #include "CStepEvent.h"
 #include "CUpgradeStep.h"
 
@@ -236,13 +237,9 @@ void upgradeDialog::ShowStep(int target)
 
 int upgradeDialog::GetExitStatus() const
 {
-    if (m_stepIndex != FINISHED_STEP || !m_setup.m_programFromFile || !m_setup.m_fast)
-        return 0;
-    for (int module = 0; module < MODULE_COUNT; ++module)
-    {
-        if (m_setup.m_loadModule[module] && m_setup.m_moduleResult[module] != wxT("Program OK"))
-            return 1;
-    }
+    if (m_stepIndex == FINISHED_STEP && CFinishedStep::ClosesByItself(m_setup) &&
+        !CFinishedStep::AllSelectedLoaded(m_setup))
+        return 1;
     return 0;
 }
 
