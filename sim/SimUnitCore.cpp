@@ -119,24 +119,28 @@ void SimUnitCore::ReadLine(int64_t nowMs)
     // Bytes at the wrong speed are lost to the UART; one event per run of them.
     size_t ignored = 0;
     int ignoredListening = 0;
+    auto flushIgnored = [&]
+    {
+        if (ignored > 0)
+            m_speed.Ignored(ignored, ignoredListening);
+        ignored = 0;
+    };
     for (size_t i = 0; i < n; ++i)
     {
         const int listening = m_part->ListeningBaud();
-        if (!m_speed.Accepts(listening))
+        if (m_speed.Accepts(listening))
         {
-            if (ignored > 0 && listening != ignoredListening)
-                m_speed.Ignored(ignored, ignoredListening), ignored = 0;
-            ++ignored;
-            ignoredListening = listening;
+            flushIgnored();
+            m_part->OnByte(buffer[i]);
+            TakePendingPart();
             continue;
         }
-        if (ignored > 0)
-            m_speed.Ignored(ignored, ignoredListening), ignored = 0;
-        m_part->OnByte(buffer[i]);
-        TakePendingPart();
+        if (listening != ignoredListening)
+            flushIgnored();
+        ++ignored;
+        ignoredListening = listening;
     }
-    if (ignored > 0)
-        m_speed.Ignored(ignored, ignoredListening);
+    flushIgnored();
 }
 
 void SimUnitCore::Run(const volatile std::sig_atomic_t& stop)
