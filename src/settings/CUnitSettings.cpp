@@ -13,6 +13,20 @@ namespace
 const int kRetrieveLineTimeoutMs = 1000;
 // A setting is acknowledged with a line naming its key, or not at all.
 const int kRestoreReplyTimeoutMs = 50;
+
+// The unit may spell a key in another letter case than the table. Such a reply
+// still belongs to the table's key: dropping it would lose the user's setting.
+const std::map<wxString, wxString>& KeysByLowerCase()
+{
+    static const std::map<wxString, wxString> index = []
+    {
+        std::map<wxString, wxString> m;
+        for (size_t i = 0; i < kDefaultSettingsCount; ++i)
+            m[wxString(kDefaultSettings[i].key).Lower()] = kDefaultSettings[i].key;
+        return m;
+    }();
+    return index;
+}
 } // namespace
 
 CUnitSettings::CUnitSettings()
@@ -46,7 +60,8 @@ void CUnitSettings::AdjustRetrievedLine(wxString& line, const wxString& mainVers
         line.Mid(static_cast<size_t>(dot) + 1, static_cast<size_t>(equals - dot - 1));
     // Main firmware before v1.37 reports the tuner source's video format wrongly;
     // the value the unit needs back for that key is "Tuner".
-    if (group == "Source10" && item == "VideoFormat" && mainVersion.compare("v1.37") < 0)
+    if (group.IsSameAs("Source10", false) && item.IsSameAs("VideoFormat", false) &&
+        mainVersion.compare("v1.37") < 0)
         line = "Source10.VideoFormat=Tuner";
 }
 
@@ -82,7 +97,14 @@ void CUnitSettings::RetrieveFromUnit(CComPort& port, const wxString& mainVersion
         }
         const wxString key = line.Left(static_cast<size_t>(equals));
         const wxString value = line.Mid(static_cast<size_t>(equals) + 1);
-        const auto it = m_settings.find(key);
+        auto it = m_settings.find(key);
+        if (it == m_settings.end())
+        {
+            const auto& lower = KeysByLowerCase();
+            const auto spelled = lower.find(key.Lower());
+            if (spelled != lower.end())
+                it = m_settings.find(spelled->second);
+        }
         if (it == m_settings.end())
         {
             if (logSettings)

@@ -28,9 +28,11 @@ public:
     // Asks the unit for all its settings (one batched query of the 22 groups)
     // and merges every reply line over the stored values: lines are read until
     // none arrives within 1000 ms (or the line bound is hit, which is logged).
-    // Unknown keys change nothing. mainVersion is the main firmware version
-    // detected before any load (see AdjustRetrievedLine). With logSettings,
-    // changed values, unknown keys and lines without "=" are logged.
+    // Keys are matched exactly, or else without regard to letter case (the value
+    // is stored under the table's spelling); unknown keys change nothing.
+    // mainVersion is the main firmware version detected before any load (see
+    // AdjustRetrievedLine). With logSettings, changed values, unknown keys and
+    // lines without "=" are logged.
     void RetrieveFromUnit(CComPort& port, const wxString& mainVersion, bool logSettings);
 
     // Writes every setting back in map order as key=value, waiting up to 50 ms
@@ -45,7 +47,7 @@ public:
 
     // Units whose main firmware is older than "v1.37" (plain comparison of the
     // texts; an empty version is older) report the tuner source's video format
-    // wrongly: a reply line for Source10.VideoFormat then becomes
+    // wrongly: a reply line for Source10.VideoFormat (any letter case) then becomes
     // "Source10.VideoFormat=Tuner". Other lines are left unchanged.
     static void AdjustRetrievedLine(wxString& line, const wxString& mainVersion);
 

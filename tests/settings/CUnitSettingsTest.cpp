@@ -63,7 +63,7 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
                               "Main.Mute=Off\r\n"           // same as stored: nothing
                               "Main?\r\n"                   // no "=": logged only
                               "Bogus.Key=1\r\n"             // unknown key: logged only
-                              "main.volume=-10\r\n"         // keys are case-sensitive
+                              "ZONE3.MUTE=On\r\n"           // key in another case: the table's key
                               "Source1.Name=A=B\r\n"        // value after the first "="
                               "=Main.Volume=0\r\n"          // starts with "=": skipped silently
                               "iPod.Repeat=off\r\n"         // differs in case only: stored
@@ -81,20 +81,21 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
     EXPECT_EQ("", settings.GetValue("Zone2.Volume"));
     EXPECT_EQ("HDMI", settings.GetValue("Source10.VideoFormat"));
     EXPECT_EQ("9", settings.GetValue("Tuner.AMStep"));
+    EXPECT_EQ("On", settings.GetValue("Zone3.Mute"));
     EXPECT_EQ(615u, settings.GetMap().size());
     EXPECT_EQ(0u, settings.GetMap().count("Bogus.Key"));
     // Everything not reported keeps its value.
     int changed = 0;
     for (const auto& kv : settings.GetMap())
         changed += kv.second != defaults.at(kv.first);
-    EXPECT_EQ(6, changed);
+    EXPECT_EQ(7, changed);
 
     const std::vector<wxString> expectedLog = {
         "retrieve current user settings",
         "Main.Volume=-35",
         "Main?",
         "Bogus.Key=1",
-        "main.volume=-10",
+        "ZONE3.MUTE=On",
         "Source1.Name=A=B",
         "iPod.Repeat=off",
         "Zone2.Volume=",
@@ -184,7 +185,7 @@ TEST(UnitSettingsAdjust, TunerSourceVideoFormatFollowsTheMainVersion)
         {"Source10.VideoFormat=HDMI", "v2.00", "Source10.VideoFormat=HDMI"},
         {"Source1.VideoFormat=HDMI", "v1.11", "Source1.VideoFormat=HDMI"},
         {"Source10.VideoInput=2", "v1.11", "Source10.VideoInput=2"},
-        {"source10.VideoFormat=HDMI", "v1.11", "source10.VideoFormat=HDMI"},
+        {"SOURCE10.VIDEOFORMAT=HDMI", "v1.11", "Source10.VideoFormat=Tuner"},
         {"Source10.VideoFormat.X=1", "v1.11", "Source10.VideoFormat.X=1"},
         {"Source10.VideoFormat", "v1.11", "Source10.VideoFormat"},
         {"=Source10.VideoFormat", "v1.11", "=Source10.VideoFormat"},
