@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -83,6 +84,14 @@ void SimUnit::Start(const std::vector<std::string>& args)
     m_pid = fork();
     if (m_pid == 0)
     {
+        // The unit's own messages go to <dir>/sim.log, not into the test output.
+        const int out = open((m_dir + "/sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+        {
+            dup2(out, 1);
+            dup2(out, 2);
+            close(out);
+        }
         execv(cargv[0], cargv.data());
         _exit(127);
     }

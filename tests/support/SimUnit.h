@@ -16,8 +16,9 @@ namespace rxx4test
 // The constructor makes a fresh temporary folder, starts the simulated unit as a
 // child process with the given arguments plus "--link <dir>/unit" and
 // "--events <dir>/events.jsonl", and waits (at most 10 s) until the link to the
-// pseudo-terminal exists. IsRunning() says whether that worked. The destructor
-// stops the unit (SIGTERM, then SIGKILL after 5 s) and removes the folder.
+// pseudo-terminal exists. The unit's standard output and error go to
+// <dir>/sim.log (why it did not start, for example). IsRunning() says whether that worked. The
+// destructor stops the unit (SIGTERM, then SIGKILL after 5 s) and removes the folder.
 //
 // The event log is read incrementally (new complete lines on every call): each line is one JSON
 // object with at least "t" (ms since the unit started) and "event" (see sim/SimEventLog.h for the
