@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -15,9 +16,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/serial.h>
-#endif
 
 namespace
 {
@@ -78,21 +76,21 @@ wxString OpenErrorText(const wxString& path, int err)
     return wxString::Format("cannot open %s: %s", path, ErrnoText(err));
 }
 
-#ifdef __linux__
-// The 8250 driver registers a fixed number of ports whether or not a UART sits
-// behind them; only those whose type the driver knows are real.
-bool Is8250PortPresent(const wxString& devPath)
+// UART drivers (8250 above all) register a fixed number of ports whether or not
+// a UART sits behind them; the serial core shows the port's type in sysfs, and
+// type 0 means that no UART was found. Read without opening the device, so that
+// listing the ports does not touch the modem lines of a connected unit.
+bool SerialCorePortPresent(const wxString& sysEntry)
 {
-    const int fd = ::open(devPath.fn_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM; // real enough to report why it fails
-    struct serial_struct info;
-    std::memset(&info, 0, sizeof info);
-    const bool present = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
-    ::close(fd);
-    return present;
+    const wxString typePath = sysEntry + "/type";
+    std::FILE* file = std::fopen(typePath.fn_str(), "r");
+    if (!file)
+        return true; // not a serial-core port (USB adapters and the like)
+    int type = 0;
+    const bool read = std::fscanf(file, "%d", &type) == 1;
+    std::fclose(file);
+    return read && type != 0;
 }
-#endif
 
 } // namespace
 
@@ -128,18 +126,8 @@ void CSerialDevice::Enumerate(wxArrayString& ports)
         const wxString devPath = "/dev/" + entry;
         if (!wxFileName::Exists(devPath))
             continue;
-#ifdef __linux__
-        char driver[512];
-        const wxString driverLink = devLink + "/driver";
-        const ssize_t n = ::readlink(driverLink.fn_str(), driver, sizeof driver - 1);
-        if (n > 0)
-        {
-            driver[n] = '\0';
-            const wxString name = wxFileName(wxString::FromUTF8(driver)).GetFullName();
-            if (name == "serial8250" && !Is8250PortPresent(devPath))
-                continue;
-        }
-#endif
+        if (!SerialCorePortPresent(sysRoot + "/" + entry))
+            continue;
         found.Add(devPath);
     }
     found.Sort();
