@@ -199,6 +199,9 @@ bool CComPort::WaitForLine(wxString& line, const wxString& pattern, bool ignoreC
         ++skipped;
         if (skipped >= m_waitMaxLines || overall.Expired())
         {
+            // No line is handed back: a caller taking the value after "=" must
+            // not read it from a line that did not match.
+            line.clear();
             wxLogMessage("wait for line gave up after %d lines in %d ms", skipped,
                          overall.ElapsedMs());
             return false;

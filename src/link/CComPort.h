@@ -79,7 +79,8 @@ public:
     // Reads lines until one matches pattern (POSIX extended regular expression,
     // searched anywhere in the line; "^" and "$" refer to the line's text). The
     // time-out bounds each line; the whole wait is also bounded (see
-    // SetWaitBounds). On false, line holds the last partial or unmatched text.
+    // SetWaitBounds). On false, line holds the partial text of the last read
+    // (empty when the overall bound ended the wait).
     bool WaitForLine(wxString& line, const wxString& pattern, bool ignoreCase, int timeoutMs);
     bool WaitFor(const wxString& pattern, bool ignoreCase, int timeoutMs);
     // Reads length bytes and compares them with expected.

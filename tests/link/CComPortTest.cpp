@@ -257,7 +257,9 @@ TEST_F(ComPortPty, WaitForLineGivesUpAfterItsLineBound)
     port.SetWaitBounds(200, 600000);
     {
         Flooder flood(peer);
-        EXPECT_FALSE(port.WaitFor("^Main\\.Model=", true, 1000));
+        wxString line;
+        EXPECT_FALSE(port.WaitForLine(line, "^Main\\.Model=", true, 1000));
+        EXPECT_TRUE(line.empty()) << line; // no value to be taken from a non-matching line
     }
     ASSERT_EQ(1u, log.Lines().size());
     EXPECT_TRUE(log.Lines()[0].StartsWith("wait for line gave up after 200 lines"))
