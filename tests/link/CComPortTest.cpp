@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -418,4 +420,44 @@ TEST(ComPort, EnumerateListsDevicePathsOnly)
         EXPECT_TRUE(ports[i].StartsWith("/dev/")) << ports[i];
         EXPECT_FALSE(ports[i].StartsWith("/dev/pts/")) << ports[i];
     }
+}
+
+TEST(ComPort, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the pty as another user";
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    ASSERT_EQ(0, ::chown(peer.Path().c_str(), 0, 5)); // group 5 (tty on Debian)
+    ASSERT_EQ(0, ::chmod(peer.Path().c_str(), 0620));
+    const struct group* gr = ::getgrgid(5);
+    ASSERT_NE(nullptr, gr);
+    const std::string groupName = gr->gr_name;
+
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(fds[0]);
+        std::string result = "setuid failed";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+        {
+            CComPort port;
+            result = port.Open(peer.Path(), 115200) ? std::string("opened")
+                                                    : port.GetLastErrorText().ToStdString();
+        }
+        (void)!::write(fds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_NE(std::string::npos, text.find("permission denied")) << text;
+    EXPECT_NE(std::string::npos, text.find("group " + groupName)) << text;
 }
