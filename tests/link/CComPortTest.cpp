@@ -114,6 +114,7 @@ TEST_F(ComPortPty, TimeoutZeroTakesOnlyWhatIsQueued)
 TEST_F(ComPortPty, LineWhoseTerminatorComesAfterTheDeadlineIsSplit)
 {
     ASSERT_TRUE(peer.Send("Main.Vers"));
+    ASSERT_TRUE(peer.WaitQueued(9));
     wxString line;
     EXPECT_FALSE(port.ReadLine(line, 100));
     EXPECT_EQ("Main.Vers", line);

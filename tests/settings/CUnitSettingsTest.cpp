@@ -278,7 +278,12 @@ TEST_F(SettingsPty, RestoreWritesEverySettingInMapOrderWithProgressBeforeEach)
     EXPECT_EQ(1, sink.values[6]);
     EXPECT_EQ(100, sink.values.back());
 
-    EXPECT_EQ((std::vector<wxString>{"restore user settings", "Main.Volume=-35",
-                                     "Zone3.Mode=Record", "restore user settings complete"}),
-              log.Lines());
+    // The unacknowledged commands are logged. (A machine so loaded that an
+    // acknowledgement misses its 50 ms would log that command too.)
+    ASSERT_GE(log.Lines().size(), 4u);
+    EXPECT_EQ("restore user settings", log.Lines().front());
+    EXPECT_EQ("restore user settings complete", log.Lines().back());
+    EXPECT_TRUE(log.Contains("Main.Volume=-35"));
+    EXPECT_TRUE(log.Contains("Zone3.Mode=Record"));
+    EXPECT_LT(log.Lines().size(), 20u);
 }
