@@ -100,19 +100,12 @@ bool CComPort::WriteCommand(const wxString& text, bool crBefore, bool crAfter)
 
 bool CComPort::Fill(int timeoutMs)
 {
-    if (m_bufferPos == m_bufferEnd)
-        m_bufferPos = m_bufferEnd = 0;
-    else if (m_bufferEnd == kBufferSize)
-    {
-        std::memmove(m_buffer, m_buffer + m_bufferPos,
-                     static_cast<size_t>(m_bufferEnd - m_bufferPos));
-        m_bufferEnd -= m_bufferPos;
-        m_bufferPos = 0;
-    }
-    const int n = m_device->ReadSome(m_buffer + m_bufferEnd, kBufferSize - m_bufferEnd, timeoutMs);
+    // Called only when everything read ahead has been handed out.
+    m_bufferPos = m_bufferEnd = 0;
+    const int n = m_device->ReadSome(m_buffer, kBufferSize, timeoutMs);
     if (n <= 0)
         return false; // a read error counts as nothing received
-    m_bufferEnd += n;
+    m_bufferEnd = n;
     return true;
 }
 

@@ -103,8 +103,8 @@ public:
     static constexpr int kDefaultWaitMaxTotalMs = 120000;
 
 private:
-    // Tops up the read-ahead buffer, waiting at most timeoutMs (0: only what is
-    // queued). Returns false when nothing came (time-out or read error).
+    // Refills the empty read-ahead buffer, waiting at most timeoutMs (0: only
+    // what is queued). Returns false when nothing came (time-out or read error).
     bool Fill(int timeoutMs);
 
     std::unique_ptr<CSerialDevice> m_device; // null when closed
