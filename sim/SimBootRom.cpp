@@ -49,6 +49,11 @@ void SimBootRom::Command(uint8_t byte)
         m_unit.Log("rom_unknown", {{"byte", byte}, {"synced", false}});
         return;
     }
+    if (m_unit.Scenario().romIgnore.count(byte) != 0)
+    {
+        m_unit.Log("fault", {{"name", "rom_ignore"}, {"byte", byte}});
+        return;
+    }
     switch (byte)
     {
     case 0xB0:
@@ -71,6 +76,13 @@ void SimBootRom::Command(uint8_t byte)
         return;
     case 0x70:
     {
+        SimScenario& sc = m_unit.Scenario();
+        if (!sc.romStatus.empty() && sc.romStatusFault.Take())
+        {
+            m_unit.Send(sc.romStatus);
+            m_unit.Log("fault", {{"name", "rom_status"}, {"bytes", sc.romStatus.size()}});
+            return;
+        }
         const uint8_t srd = 0x80;
         const uint8_t srd1 = m_idVerified ? 0x0C : m_idChecked ? 0x04 : 0x00;
         m_unit.Send(std::string{static_cast<char>(srd), static_cast<char>(srd1)});

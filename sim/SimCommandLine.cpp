@@ -84,6 +84,9 @@ Faults:
   --wrong-sector N         [wrong_sector, or wrong_checksum: {loader: "ZN782M", sector: N}]
   --missing-sector-crcs PHASE:N   ZN782M sends only N sector checksums in phase
                            before or after [missing_sector_crcs: {phase, count}]
+  --rom-status HEX         the boot ROM answers 0x70 with these bytes (e.g. 80, 4000,
+                           80 0C 00) [rom_status: "HEX" or {bytes, times}]
+  --rom-ignore HEX         the boot ROM does not answer this command (e.g. B4) [rom_ignore]
   --unsolicited LINE       send LINE before every answer [unsolicited: [LINE]]
   --unsolicited-every-ms MS   and also this often [unsolicited_every_ms]
 
@@ -117,6 +120,7 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
         {"--zn782m-flash", "zn782m_flash"},
         {"--line-end", "line_end"},
         {"--reply-case", "reply_case"},
+        {"--rom-status", "rom_status"},
     };
     const std::map<std::string, std::string> intKeys = {
         {"--line-rate", "line_rate"},           {"--dsp-burn-ms", "dsp_burn_ms"},
@@ -187,6 +191,8 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
             sc["wrong_sector"] = n;
         else if (opt == "--missing-sector-crcs" && Split(value, ':', a, b) && ParseInt(b, n))
             sc["missing_sector_crcs"].push_back({{"phase", a}, {"count", n}});
+        else if (opt == "--rom-ignore")
+            sc["rom_ignore"].push_back(value);
         else if (opt == "--unsolicited")
             sc["unsolicited"].push_back(value);
         else

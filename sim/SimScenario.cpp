@@ -43,6 +43,22 @@ std::vector<json> Items(const json& v)
     return {v};
 }
 
+// "80 0C" or "800C" to bytes.
+std::string HexBytes(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            digits.push_back(c);
+    if (digits.empty() || digits.size() % 2 != 0 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw std::runtime_error("hexadecimal bytes expected");
+    std::string bytes;
+    for (size_t i = 0; i < digits.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 std::string LineEnd(const std::string& name)
 {
     if (name == "cr")
@@ -171,6 +187,21 @@ bool SimScenario::Apply(const json& j, std::string& error)
                     if (m.phase != "before" && m.phase != "after")
                         throw std::runtime_error("phase must be before or after");
                     missingCrcs.push_back(m);
+                }
+            else if (key == "rom_status")
+            {
+                // Hexadecimal bytes, alone (always) or with a count.
+                const json& bytes = v.is_object() ? v.at("bytes") : v;
+                romStatus = HexBytes(bytes.get<std::string>());
+                romStatusFault = v.is_object() ? ParseFault(v) : SimFault{-1};
+            }
+            else if (key == "rom_ignore")
+                for (const auto& item : Items(v))
+                {
+                    const std::string b = HexBytes(item.get<std::string>());
+                    if (b.size() != 1)
+                        throw std::runtime_error("one hexadecimal byte expected");
+                    romIgnore.insert(static_cast<uint8_t>(b[0]));
                 }
             else if (key == "unsolicited")
                 for (const auto& s : Items(v))

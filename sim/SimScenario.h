@@ -83,6 +83,9 @@ struct SimScenario
     std::map<std::string, SimFault> wrongChecksum; // loader word -> fault
     int wrongSector = 0;                           // ZN782M: sector whose final checksum is wrong
     std::vector<SimMissingCrcs> missingCrcs;
+    std::string romStatus;       // boot ROM: bytes answered to 0x70 instead of SRD, SRD1
+    SimFault romStatusFault;     // how often romStatus applies
+    std::set<uint8_t> romIgnore; // boot ROM: commands it does not answer (for example 0xB4)
     std::vector<std::string> unsolicited; // lines sent before every answer
     int unsolicitedEveryMs = 0;           // and also this often while the firmware runs
 

@@ -140,3 +140,18 @@ TEST(SimLineSpeed, BootRomListensAt9600UntilItEchoed0xB4)
     port.Write(std::string(1, '\x70'));
     EXPECT_EQ(port.Read(2, 2000).size(), 2u);
 }
+
+TEST(SimBootRom, StatusAndEchoFaults)
+{
+    SimUnit unit(nlohmann::json{{"recovery", true},
+                                {"rom_status", {{"bytes", "40 0C"}, {"times", 1}}},
+                                {"rom_ignore", "B4"}});
+    SimTestPort port(unit.LinkPath(), 9600);
+    ASSERT_EQ(Sync(port), "\xB0");
+    port.Write(std::string(1, '\x70'));
+    EXPECT_EQ(port.Read(2, 2000), std::string("\x40\x0C", 2)); // not ready
+    port.Write(std::string(1, '\x70'));
+    EXPECT_EQ(port.Read(2, 2000), std::string("\x80\x00", 2)); // the fault was once
+    port.Write(std::string(1, '\xB4'));
+    EXPECT_EQ(port.Read(1, 300), "");
+}
