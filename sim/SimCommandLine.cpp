@@ -66,7 +66,7 @@ The unit (scenario key in brackets):
                            Main.Power=On (default: always) [power_on_ms]
   --line-end cr|lf|crlf    end of the lines the firmware sends [line_end] (crlf)
   --reply-case asis|upper|lower   letter case of keys in answers [reply_case]
-  --ack-delay-ms MS        loaders send each "OK" this late [ack_delay_ms]
+  --ack-delay-ms MS        loaders send each block "OK" this late [ack_delay_ms]
 
 Faults:
   --silent                 the main firmware answers nothing [silent]
@@ -90,16 +90,17 @@ Faults:
   --unsolicited LINE       send LINE before every answer [unsolicited: [LINE]]
   --unsolicited-every-ms MS   and also this often [unsolicited_every_ms]
 
-In a scenario file every fault also takes a count: true (always), a number
-(the first N times) or an object with "times", so that a retry can succeed,
-for example {"refuse_upgrade": 1} or
+In a scenario file the faults refuse_upgrade, no_announce, drop_ack,
+wrong_checksum, missing_sector_crcs and rom_status also take a count: true
+(always), a number (the first N times) or an object with "times", so that a
+retry can succeed, for example {"refuse_upgrade": 1} or
 {"drop_ack": {"loader": "ZN782", "index": 10, "times": 1}}.
 
 The event log has one JSON object per line with "t" (ms since start) and
 "event": start, stop, speed, ignored, command, reply, unsolicited,
 unknown_command, setting, power, upgrade_request, config, loader_received,
 loader, block, dsp_mask, dsp_image, sector_crcs, sector_map, sector, checksum,
-loader_exit, rom_sync, rom_echo, rom_status, rom_version, rom_id_check,
+loader_exit, recovery, rom_sync, rom_echo, rom_status, rom_version, rom_id_check,
 rom_download, rom_unknown, fault.
 )";
 }
