@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -84,6 +85,8 @@ void SimUnit::Start(const std::vector<std::string>& args)
     m_pid = fork();
     if (m_pid == 0)
     {
+        // A test that dies (crash, ctest time-out) takes its unit with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The unit's own messages go to <dir>/sim.log, not into the test output.
         const int out = open((m_dir + "/sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0)

@@ -24,7 +24,9 @@ namespace rxx4test
 // object with at least "t" (ms since the unit started) and "event" (see sim/SimEventLog.h for the
 // names). Waits are bounded and poll the file; they never sleep longer than the bound given.
 //
-// Threads: use one SimUnit from one thread.
+// Threads: use one SimUnit from one thread, one that outlives it (the unit is
+// also stopped when the thread that started it ends, so that a test that dies
+// leaves no unit behind).
 class SimUnit
 {
 public:
