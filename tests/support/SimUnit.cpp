@@ -81,6 +81,9 @@ void SimUnit::Start(const std::vector<std::string>& args)
     for (auto& a : argv)
         cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
+    // Prepared before fork: a test process may have threads, and the child must
+    // not allocate before it execs.
+    const std::string logPath = m_dir + "/sim.log";
 
     m_pid = fork();
     if (m_pid == 0)
@@ -88,7 +91,7 @@ void SimUnit::Start(const std::vector<std::string>& args)
         // A test that dies (crash, ctest time-out) takes its unit with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The unit's own messages go to <dir>/sim.log, not into the test output.
-        const int out = open((m_dir + "/sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0)
         {
             dup2(out, 1);
@@ -100,7 +103,6 @@ void SimUnit::Start(const std::vector<std::string>& args)
     }
     if (m_pid < 0)
         return;
-    m_started = true;
 
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline)
@@ -121,7 +123,11 @@ bool SimUnit::IsRunning() const
 {
     if (m_pid <= 0)
         return false;
-    return kill(m_pid, 0) == 0 && Exists(m_link);
+    // Looks without reaping, so that Stop() still sees how the unit ended.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    return info.si_pid == 0 && Exists(m_link);
 }
 
 std::string SimUnit::WriteFile(const std::string& name, const std::string& content) const

@@ -79,7 +79,6 @@ private:
     std::string m_link;
     std::string m_events;
     pid_t m_pid = -1;
-    bool m_started = false;
     // Events parsed so far and how far the file was read (complete lines only),
     // so that waiting on a long log does not parse it again and again.
     mutable std::vector<Event> m_cache;
