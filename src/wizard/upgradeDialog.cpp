@@ -53,20 +53,7 @@ constexpr int WORKER_EXIT_WAIT_MS = 2000;
 constexpr size_t PAGE_ITEM = 2;
 } // namespace
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(upgradeDialog, wxDialog)
-    EVT_UPDATE_UI(upgradeDialog::ID_PREV, upgradeDialog::OnUpdatePrev)
-    EVT_UPDATE_UI(upgradeDialog::ID_NEXT, upgradeDialog::OnUpdateNext)
-    EVT_STEP_SET_LABEL(wxID_ANY, upgradeDialog::OnStepWindowEvent)
-    EVT_STEP_SET_GAUGE(wxID_ANY, upgradeDialog::OnStepWindowEvent)
-    EVT_STEP_LAYOUT(wxID_ANY, upgradeDialog::OnStepWindowEvent)
-    EVT_STEP_SET_PHASES(wxID_ANY, upgradeDialog::OnStepWindowEvent)
-    EVT_STEP_SET_PHASE(wxID_ANY, upgradeDialog::OnStepWindowEvent)
-    EVT_STEP_GOTO(wxID_ANY, upgradeDialog::OnStepGoto)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNames)
+upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNames)
     : m_stepClassNames(stepClassNames != nullptr ? stepClassNames : StepClassNames)
 {
     Create(parent, wxID_ANY, wxT("Title"), wxDefaultPosition, wxDefaultSize,
@@ -320,3 +307,18 @@ void upgradeDialog::OnStepGoto(CStepEvent& event)
         return;
     ShowStep(m_step->GetRequestedStep());
 }
+
+// The update and worker handlers; the buttons and the close box are bound in
+// the constructor.
+// clang-format off
+wxBEGIN_EVENT_TABLE(upgradeDialog, wxDialog)
+    EVT_UPDATE_UI(upgradeDialog::ID_PREV, upgradeDialog::OnUpdatePrev)
+    EVT_UPDATE_UI(upgradeDialog::ID_NEXT, upgradeDialog::OnUpdateNext)
+    EVT_STEP_SET_LABEL(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_SET_GAUGE(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_LAYOUT(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_SET_PHASES(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_SET_PHASE(wxID_ANY, upgradeDialog::OnStepWindowEvent)
+    EVT_STEP_GOTO(wxID_ANY, upgradeDialog::OnStepGoto)
+wxEND_EVENT_TABLE()
+    // clang-format on
