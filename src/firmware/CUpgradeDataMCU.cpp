@@ -65,14 +65,6 @@ bool CUpgradeDataMCU::SelectBuild(const wxString& name)
     return false;
 }
 
-bool CUpgradeDataMCU::SelectIndex(int index)
-{
-    if (index < -1 || index >= McuImageCount)
-        return false;
-    m_index = index;
-    return true;
-}
-
 bool CUpgradeDataMCU::SetHardwareConfig(uint32_t value)
 {
     m_hardwareConfig = value;

@@ -33,8 +33,6 @@ public:
     // Selects the row whose build name equals `name` exactly (case-sensitive). Returns
     // false, leaving the selection as it was, when there is none.
     bool SelectBuild(const wxString& name);
-    // Selects a row directly; -1 = none. False for an index outside the table.
-    bool SelectIndex(int index);
     int GetIndex() const { return m_index; }
     // The configuration word to write into handed-out images; NoHardwareConfig (-1) writes
     // nothing. Always true.
