@@ -48,6 +48,25 @@ TEST(VersionTables, McuTableSpansModelAndVideoRuns)
     for (const wxString& row : rows)
         EXPECT_NE(html.Find(row), wxNOT_FOUND) << row;
     EXPECT_EQ(html.Freq('\n'), 0u);
+
+    // The whole table, text for text, as the versions dialog shows it.
+    EXPECT_EQ(html,
+              header + wxS("<tr><td rowspan=\"2\">R224</td><td rowspan=\"2\">HX450</td>"
+                           "<td>DAB</td><td>v1.41</td></tr>"
+                           "<tr><td>XM</td><td>v1.41</td></tr>"
+                           "<tr><td rowspan=\"4\">R514</td><td rowspan=\"2\">HX400</td>"
+                           "<td>DAB</td><td>v1.41</td></tr>"
+                           "<tr><td>XM</td><td>v1.41</td></tr>"
+                           "<tr><td rowspan=\"4\">HX420/HX450</td><td>DAB</td><td>v1.44</td></tr>"
+                           "<tr><td>XM</td><td>v1.44</td></tr>"
+                           "<tr><td rowspan=\"2\">R516</td><td>DAB</td><td>v1.44</td></tr>"
+                           "<tr><td>NONE</td><td>v1.44</td></tr>"
+                           "<tr><td rowspan=\"2\">R534</td><td rowspan=\"4\">HX450</td>"
+                           "<td>DAB</td><td>v1.41</td></tr>"
+                           "<tr><td>XM</td><td>v1.41</td></tr>"
+                           "<tr><td rowspan=\"2\">R544</td><td>DAB</td><td>v1.41</td></tr>"
+                           "<tr><td>XM</td><td>v1.41</td></tr>"
+                           "</table>"));
 }
 
 TEST(VersionTables, DspTableAndVideoCells)
