@@ -232,6 +232,11 @@ TEST_F(ComPortPty, WaitForLineFailsWhenALineDoesNotComeInTime)
     wxString line;
     EXPECT_FALSE(port.WaitForLine(line, "^Main\\.Version=", true, 200));
     EXPECT_TRUE(line.empty());
+    // A line cut off by the time-out is handed back unfinished, as it came.
+    ASSERT_TRUE(peer.Send("Main.Version=v1."));
+    ASSERT_TRUE(peer.WaitQueued(16));
+    EXPECT_FALSE(port.WaitForLine(line, "^Main\\.Version=", true, 100));
+    EXPECT_EQ("Main.Version=v1.", line);
     EXPECT_FALSE(port.WaitFor("(unbalanced", true, 0)); // a bad pattern is a failure
 }
 
