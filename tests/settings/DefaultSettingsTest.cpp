@@ -26,10 +26,14 @@ TEST(DefaultSettings, TableHas615UniqueKeysInThe22QueriedGroups)
 
     std::map<std::wstring, int> perGroup;
     std::set<std::wstring> keys;
+    // Replies are matched without regard to letter case when no key fits
+    // exactly, so no two keys may differ in case only.
+    std::set<wxString> lowerKeys;
     for (size_t i = 0; i < kDefaultSettingsCount; ++i)
     {
         const std::wstring key = kDefaultSettings[i].key;
         EXPECT_TRUE(keys.insert(key).second) << "duplicate";
+        EXPECT_TRUE(lowerKeys.insert(wxString(key).Lower()).second) << "differs in case only";
         EXPECT_EQ(std::wstring::npos,
                   key.find_first_not_of(L"abcdefghijklmnopqrstuvwxyz"
                                         L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789."));
