@@ -74,7 +74,8 @@ Faults:
   --late KEY=MS            the answer for KEY comes this late [late: {KEY: MS}]
   --unknown KEY            KEY? is answered "Unknown Command" [unknown: [KEY]]
   --answer KEY=VALUE       KEY? is answered with VALUE [answers: {KEY: VALUE}]
-  --no-answer KEY          KEY? (or KEY=...) gets no answer [answers: {KEY: null}]
+  --no-answer KEY          KEY? (or KEY=...) gets no answer; for Main.Upgrade the
+                           hand-over does not happen either [answers: {KEY: null}]
   --refuse-upgrade         Main.Upgrade=Boot is answered Main.Upgrade=Error [refuse_upgrade]
   --no-announce            a started loader does not announce itself [no_announce]
   --drop-ack LOADER:N      loader LOADER does not send its N-th "OK" (from 0, counting

@@ -155,9 +155,18 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
     SimState& st = m_unit.State();
     const std::string lower = Lower(key);
     const int delay = DelayFor(key);
+    const auto over = sc.answers.find(lower);
+    const bool unanswered = over != sc.answers.end() && !over->second;
 
     if (lower == "main.upgrade" && Lower(value) == "boot")
     {
+        if (unanswered)
+        {
+            // The firmware neither answers nor hands the line over.
+            m_unit.Log("upgrade_request", {{"accepted", false}});
+            m_unit.Log("fault", {{"name", "answer"}, {"key", key}});
+            return;
+        }
         if (sc.refuseUpgrade.Take())
         {
             m_unit.Log("upgrade_request", {{"accepted", false}});
@@ -175,6 +184,8 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
         st.powerOn = Lower(value) == "on";
         st.powerOnAtMs = m_unit.NowMs();
         m_unit.Log("power", {{"value", value}});
+        if (unanswered)
+            return;
         SendUnsolicited(delay);
         Answer("Main.Power", value, delay);
         return;
@@ -188,8 +199,7 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
     st.settings.Set(index, value);
     m_unit.Log("setting",
                {{"key", st.settings.Key(index)}, {"value", value}, {"n", ++st.settingsWritten}});
-    const auto over = sc.answers.find(lower);
-    if (over != sc.answers.end() && !over->second)
+    if (unanswered)
     {
         m_unit.Log("fault", {{"name", "answer"}, {"key", key}});
         return; // acknowledged by silence

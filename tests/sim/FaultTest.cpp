@@ -61,6 +61,22 @@ TEST(SimFaults, RefusedHandOverOnceThenAccepted)
     EXPECT_EQ(StartLoader(port, "DSP"), "Main.Upgrade=DSP");
 }
 
+TEST(SimFaults, UnansweredHandOverKeepsTheMainFirmware)
+{
+    // The other failure of the hand-over: no answer at all, and the loader
+    // bytes that follow reach the main firmware, not a loader.
+    SimUnit unit({"--no-answer", "Main.Upgrade"});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Main.Upgrade=Boot");
+    EXPECT_EQ(port.ReadLine(500), "");
+    SimUnit::Event ev;
+    ASSERT_TRUE(unit.WaitForEvent("upgrade_request", 2000, &ev));
+    EXPECT_EQ(ev["accepted"], false);
+    port.Command("Main.Model?");
+    EXPECT_EQ(port.WaitForLine("Main.Model=", 2000), "Main.Model=R514");
+    EXPECT_TRUE(unit.EventsNamed("loader_received").empty());
+}
+
 TEST(SimFaults, LoaderWithoutAnnouncementReturnsAfterIdleSecond)
 {
     SimUnit unit({"--no-announce"});
