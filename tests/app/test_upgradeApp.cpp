@@ -97,6 +97,30 @@ TEST(StartUp, ControlShiftLReleaseTogglesTheLogWindow)
 
     Key(wxEVT_KEY_UP, 'L', true, true, true);
     EXPECT_FALSE(logWindow->IsShown()) << "Ctrl+Alt+Shift+L does nothing";
+
+    // Closed with its own close box, the log window only hides: the shortcut
+    // brings the same window back. (The window must be on the screen before
+    // it is closed: a late answer of the X server to the showing would count
+    // it as shown again.)
+    bool onScreen = false;
+    auto noteShown = [&onScreen](wxShowEvent& event)
+    {
+        onScreen = event.IsShown();
+        event.Skip();
+    };
+    logWindow->Bind(wxEVT_SHOW, noteShown);
+    Key(wxEVT_KEY_UP, 'L', true, true);
+    ASSERT_TRUE(logWindow->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return onScreen; }));
+    EXPECT_TRUE(logWindow->Close());
+    PumpUntil([] { return false; }, 100);
+    logWindow->Unbind(wxEVT_SHOW, noteShown);
+    ASSERT_EQ(LogWindowFrame(), logWindow) << "not destroyed";
+    EXPECT_FALSE(logWindow->IsShown());
+    Key(wxEVT_KEY_UP, 'L', true, true);
+    EXPECT_TRUE(logWindow->IsShown());
+    Key(wxEVT_KEY_UP, 'L', true, true);
+    EXPECT_FALSE(logWindow->IsShown());
 }
 
 // The wizard's close request is where the application notes the exit status,
