@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include <vector>
 
@@ -183,5 +184,34 @@ TEST(UpgradeDialogExitStatus, NonZeroOnlyWhenARunThatClosesByItselfFailedAModule
         dialog.m_setup.m_moduleResult[MODULE_DSP] = "Error";
         dialog.ShowStep(c.index);
         EXPECT_EQ(dialog.GetExitStatus(), c.status);
+    }
+}
+
+// The finished page of a run that loaded module files with "-fast" closes the
+// program's own wizard by itself, without a question; without "-fast" it stays.
+TEST(UpgradeDialogClose, FinishedPageOfAFastFileRunClosesTheWizardByItself)
+{
+    for (bool fast : {true, false})
+    {
+        SCOPED_TRACE(fast ? "-fast" : "no -fast");
+        upgradeDialog* dialog = new upgradeDialog(nullptr);
+        // Pumping events also deletes a destroyed window: follow it.
+        wxWeakRef<wxWindow> alive(dialog);
+        const auto closed = [&] { return alive.get() == nullptr || IsDestroyed(dialog); };
+        dialog->m_setup.m_programFromFile = true;
+        dialog->m_setup.m_fast = fast;
+        dialog->m_setup.m_loadModule[MODULE_MAIN] = true;
+        dialog->m_setup.m_moduleResult[MODULE_MAIN] = "Program OK";
+        BoxAnswerer no(wxID_NO);
+
+        dialog->ShowStep(11);
+        ASSERT_EQ(dialog->GetStepIndex(), 11);
+        EXPECT_FALSE(closed()) << "the page is shown first";
+        PumpEventsUntil(closed, fast ? 10000 : 200);
+
+        EXPECT_EQ(closed(), fast);
+        EXPECT_TRUE(no.m_boxes.empty());
+        if (alive.get() != nullptr)
+            Dispose(dialog);
     }
 }
