@@ -36,7 +36,10 @@ It plays the unit's main firmware (text commands), the loader hand-over
 ("Main.Upgrade=Boot"), the four module loaders (MCU, DSP, ZN782, ZN782M) and,
 in recovery mode, the MCU's serial boot ROM. Point the loader program at the
 link path as if it were a serial port. It serves until SIGTERM or SIGINT, then
-removes the link and exits with status 0.
+removes the link and exits with status 0. SIGUSR1 switches the unit off and on,
+as a user does at its rear switch before a retry: a loader stops (an unfinished
+main image load leaves only the boot ROM), and the boot ROM starts afresh at
+9600 bit/s.
 
 Usage: rxx4-unit-sim --link PATH [options]
 
@@ -98,7 +101,7 @@ retry can succeed, for example {"refuse_upgrade": 1} or
 {"drop_ack": {"loader": "ZN782", "index": 10, "times": 1}}.
 
 The event log has one JSON object per line with "t" (ms since start) and
-"event": start, stop, speed, ignored, command, reply, unsolicited,
+"event": start, stop, power_cycle, speed, ignored, command, reply, unsolicited,
 unknown_command, setting, power, upgrade_request, config, loader_received,
 loader, block, dsp_mask, dsp_image, sector_crcs, sector_map, sector, checksum,
 loader_exit, recovery, rom_sync, rom_echo, rom_status, rom_version, rom_id_check,

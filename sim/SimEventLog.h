@@ -15,6 +15,7 @@
 // Unit and line:
 //   "start"            recovery (bool), model: the unit is ready on its link
 //   "stop"             the unit was stopped (SIGTERM/SIGINT)
+//   "power_cycle"      the unit was switched off and on (SIGUSR1)
 //   "speed"            baud: the speed of the cable's far end changed (also once at start)
 //   "ignored"          bytes, baud, listening: bytes sent at a speed the part of the
 //                      unit that has the line does not listen at
@@ -46,8 +47,9 @@
 //   "checksum"         loader, value, hex (+ n for DSP images): a final checksum sent
 //   "recovery"         reason: the main firmware is broken (an unfinished main image
 //                      load); from now on the boot ROM has the line
-//   "loader_exit"      module, reason ("done", "idle", or "error" for a DSP word
-//                      count beyond 64 Mi): back to the resident firmware
+//   "loader_exit"      module, reason ("done", "idle", "power" when switched off,
+//                      or "error" for a DSP word count beyond 64 Mi): back to the
+//                      resident firmware
 // MCU boot ROM (recovery):
 //   "rom_sync"         zeros: 0xB0 accepted after that many 0x00 fillers
 //   "rom_echo"         byte: a baud command echoed (0xB0 or 0xB4)

@@ -22,9 +22,17 @@ void SimLoader::OnTick()
         m_lastByteMs = m_unit.NowMs();
     if (!m_finished && Waiting() && m_unit.NowMs() - m_lastByteMs >= kIdleMs)
     {
-        OnIdleExit();
+        OnUnfinished();
         Finish("idle");
     }
+}
+
+void SimLoader::OnPowerLoss()
+{
+    if (m_finished)
+        return;
+    OnUnfinished();
+    Finish("power");
 }
 
 void SimLoader::SendOk(bool blockAck)

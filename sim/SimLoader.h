@@ -24,6 +24,7 @@ public:
 
     void OnByte(uint8_t byte) final;
     void OnTick() override;
+    void OnPowerLoss() override;
 
     static constexpr int kIdleMs = 1000;
 
@@ -31,9 +32,9 @@ protected:
     virtual void OnData(uint8_t byte) = 0;
     // Whether the loader waits for data now (the idle rule applies).
     virtual bool Waiting() const { return true; }
-    // Called when the loader gives up waiting, before the unit goes back to its
-    // resident firmware.
-    virtual void OnIdleExit() {}
+    // Called when the loader stops before it finished (it gave up waiting, or
+    // the unit lost power), before the unit goes back to its resident firmware.
+    virtual void OnUnfinished() {}
 
     // Sends "OK" unless this acknowledgement is to be dropped. A block
     // acknowledgement counts in the "acks" of later "block" events; a start or

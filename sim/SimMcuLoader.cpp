@@ -38,7 +38,7 @@ void SimMcuLoader::OnData(uint8_t byte)
     Finish("done");
 }
 
-void SimMcuLoader::OnIdleExit()
+void SimMcuLoader::OnUnfinished()
 {
     if (!m_anyBlock)
         return; // nothing erased yet: the old main firmware still runs

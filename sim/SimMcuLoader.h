@@ -21,7 +21,7 @@ public:
 
 protected:
     void OnData(uint8_t byte) override;
-    void OnIdleExit() override;
+    void OnUnfinished() override;
 
 private:
     bool m_anyBlock = false;

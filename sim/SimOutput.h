@@ -24,6 +24,8 @@ public:
     // Writes what is due and what the line takes now.
     void Pump(int64_t nowMs);
     bool Pending() const { return !m_queue.empty(); }
+    // Forgets everything not yet written (the unit lost power).
+    void Clear() { m_queue.clear(); }
     // When Pump has something to do next (nowMs or later); -1 when nothing is queued.
     int64_t NextActionMs(int64_t nowMs) const;
 

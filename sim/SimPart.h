@@ -26,6 +26,9 @@ public:
     virtual void OnEnter() {}
     virtual void OnByte(uint8_t byte) = 0;
     virtual void OnTick() {}
+    // The unit loses power with this part on the line (the unit then starts
+    // its resident program afresh).
+    virtual void OnPowerLoss() {}
 
 protected:
     SimUnitCore& m_unit;

@@ -143,7 +143,18 @@ void SimUnitCore::ReadLine(int64_t nowMs)
     flushIgnored();
 }
 
-void SimUnitCore::Run(const volatile std::sig_atomic_t& stop)
+void SimUnitCore::PowerCycle()
+{
+    Log("power_cycle");
+    m_part->OnPowerLoss();
+    m_output.Clear();
+    m_state.powerOn = false;
+    ReturnToResident();
+    TakePendingPart();
+}
+
+void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
+                      volatile std::sig_atomic_t& powerCycle)
 {
     m_speed.Poll();
     ReturnToResident();
@@ -152,6 +163,11 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop)
 
     while (stop == 0)
     {
+        if (powerCycle != 0)
+        {
+            powerCycle = 0;
+            PowerCycle();
+        }
         const int64_t now = NowMs();
         m_speed.Poll(); // speed changes are logged even when no byte follows
         m_pty.ReleaseExclusive();

@@ -29,8 +29,14 @@ public:
     // Prepares memory (settings, flash contents) from the scenario. On false,
     // error says why.
     bool Init(std::string& error);
-    // Serves the line until stop becomes non-zero.
-    void Run(const volatile std::sig_atomic_t& stop);
+    // Serves the line until stop becomes non-zero. Whenever powerCycle is
+    // non-zero, Run clears it and switches the unit off and on (PowerCycle).
+    void Run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& powerCycle);
+    // The user switches the unit off and on at its rear switch: the part on the
+    // line stops (an unfinished main image load leaves the main firmware
+    // broken), nothing queued is sent, the unit is in standby, and its resident
+    // program starts afresh (the boot ROM unsynchronised at 9600 bit/s).
+    void PowerCycle();
 
     // Services for the parts.
     int64_t NowMs() const;

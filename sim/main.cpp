@@ -14,10 +14,16 @@
 namespace
 {
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_powerCycle = 0;
 
 void OnSignal(int)
 {
     g_stop = 1;
+}
+
+void OnPowerCycleSignal(int)
+{
+    g_powerCycle = 1;
 }
 } // namespace
 
@@ -59,6 +65,8 @@ int main(int argc, char** argv)
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = OnPowerCycleSignal;
+    sigaction(SIGUSR1, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     SimPty pty;
@@ -76,7 +84,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "rxx4-unit-sim: unit %s%s on %s (stop with Ctrl+C)\n",
                  scenario.model.c_str(), scenario.recovery ? " in recovery mode" : "",
                  cmd.link.c_str());
-    unit.Run(g_stop);
+    unit.Run(g_stop, g_powerCycle);
     pty.Close();
     return 0;
 }

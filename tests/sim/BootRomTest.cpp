@@ -155,3 +155,28 @@ TEST(SimBootRom, StatusAndEchoFaults)
     port.Write(std::string(1, '\xB4'));
     EXPECT_EQ(port.Read(1, 300), "");
 }
+
+TEST(SimBootRom, PowerCycleRestartsTheRomAt9600ForARetry)
+{
+    // A failed attempt leaves the ROM at 115200 bit/s; only switching the unit
+    // off and on brings it back to 9600, where the program's retry starts.
+    SimUnit unit(
+        nlohmann::json{{"recovery", true}, {"rom_status", {{"bytes", "80 04"}, {"times", 1}}}});
+    SimTestPort port(unit.LinkPath(), 9600);
+    for (const std::string& expected : {std::string("\x80\x04", 2), std::string("\x80\x0C", 2)})
+    {
+        ASSERT_EQ(Sync(port), "\xB0");
+        port.Write(std::string(1, '\xB4'));
+        ASSERT_EQ(port.Read(1, 2000), "\xB4");
+        port.SetBaud(115200);
+        port.Write(IdCheck(kId));
+        port.Write(std::string(1, '\x70'));
+        EXPECT_EQ(port.Read(2, 2000), expected);
+
+        port.SetBaud(9600);
+        EXPECT_EQ(Sync(port), ""); // still at 115200: the retry's sync is not heard
+        const size_t from = unit.EventCount();
+        ASSERT_TRUE(unit.PowerCycle());
+        ASSERT_TRUE(unit.WaitForEvent("power_cycle", 2000, nullptr, nullptr, from));
+    }
+}

@@ -200,3 +200,24 @@ TEST(SimFaults, UnfinishedMainLoadLeavesOnlyTheBootRom)
     port.Write(std::string(16, '\0') + "\xB0");
     EXPECT_EQ(port.Read(1, 2000), "\xB0");
 }
+
+TEST(SimFaults, PowerCycleDuringAMainLoadLeavesOnlyTheBootRom)
+{
+    SimUnit unit;
+    SimTestPort port(unit.LinkPath());
+    ASSERT_TRUE(unit.PowerCycle()); // with the main firmware on the line: it comes back
+    ASSERT_TRUE(unit.WaitForEvent("power_cycle", 2000));
+    port.Command("Main.Model?");
+    EXPECT_EQ(port.WaitForLine("Main.Model=", 2000), "Main.Model=R514");
+
+    ASSERT_EQ(StartLoader(port, "MCU"), "Main.Upgrade=MCU");
+    port.Write(Bytes(1024, 1));
+    ASSERT_EQ(port.Read(2, 2000), "OK");
+    ASSERT_TRUE(unit.PowerCycle());
+    ASSERT_TRUE(unit.WaitForEvent("loader_exit", 2000, nullptr,
+                                  [](const auto& e) { return e["reason"] == "power"; }));
+    EXPECT_FALSE(unit.EventsNamed("recovery").empty());
+    port.SetBaud(9600);
+    port.Write(std::string(16, '\0') + "\xB0");
+    EXPECT_EQ(port.Read(1, 2000), "\xB0");
+}

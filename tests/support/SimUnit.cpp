@@ -206,6 +206,11 @@ bool SimUnit::WaitForEvent(const std::string& name, int timeoutMs, Event* found,
     }
 }
 
+bool SimUnit::PowerCycle() const
+{
+    return m_pid > 0 && kill(m_pid, SIGUSR1) == 0;
+}
+
 bool SimUnit::Stop()
 {
     if (m_pid <= 0)

@@ -67,6 +67,11 @@ public:
     // Number of events in the log now; pass it as fromIndex to wait for later ones.
     size_t EventCount() const;
 
+    // Switches the unit off and on (SIGUSR1), as the user does before a retry;
+    // wait for the "power_cycle" event to know it happened. False if the unit
+    // does not run.
+    bool PowerCycle() const;
+
     // Stops the unit (SIGTERM) and waits for it (at most 5 s, then SIGKILL).
     // Returns true when it exited with status 0 and removed its link.
     bool Stop();
