@@ -46,7 +46,8 @@ Usage: rxx4-unit-sim --link PATH [options]
 Line and logs:
   --link PATH              create PATH as a link to the unit's end of the cable (required)
   --events PATH            write the event log (JSON lines) to PATH
-  --line-rate BYTES_PER_S  pace traffic each way like a cable (11520 for 115200 bit/s 8N1)
+  --line-rate BYTES_PER_S  pace traffic each way like a cable (11520 for 115200 bit/s 8N1);
+                           at the boot ROM's 9600 bit/s the rate is scaled to a twelfth
   --scenario FILE          read a scenario (JSON object, keys below); options given
                            on the command line are applied after it
 

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+int64_t SimPacer::RateAt(int64_t ratePer115200, int baud)
+{
+    if (ratePer115200 <= 0 || baud <= 0)
+        return ratePer115200;
+    return std::max<int64_t>(1, ratePer115200 * baud / 115200);
+}
+
 size_t SimPacer::Allowed(double nowMs, size_t wanted) const
 {
     if (m_rate <= 0)

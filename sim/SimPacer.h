@@ -15,6 +15,10 @@ public:
     explicit SimPacer(int64_t bytesPerSecond = 0) : m_rate(bytesPerSecond) {}
 
     void SetRate(int64_t bytesPerSecond) { m_rate = bytesPerSecond; }
+    // The rate at baud bit/s of a line whose rate at 115200 bit/s is
+    // ratePer115200 (a cable at 9600 bit/s moves a twelfth of the bytes); 0
+    // stays 0 (unpaced), and an unknown speed (baud <= 0) keeps the rate.
+    static int64_t RateAt(int64_t ratePer115200, int baud);
     int64_t Rate() const { return m_rate; }
 
     // Bytes that may move at nowMs (at most wanted); 0 when the line is still busy.

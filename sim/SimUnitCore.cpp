@@ -95,6 +95,13 @@ void SimUnitCore::ReturnToResident()
         SwitchTo(std::make_unique<SimMainFirmware>(*this));
 }
 
+void SimUnitCore::PollSpeed()
+{
+    const int baud = m_speed.Poll();
+    m_rxPacer.SetRate(SimPacer::RateAt(m_scenario.lineRate, baud));
+    m_txPacer.SetRate(SimPacer::RateAt(m_scenario.lineRate, baud));
+}
+
 void SimUnitCore::TakePendingPart()
 {
     while (m_next)
@@ -114,7 +121,7 @@ void SimUnitCore::ReadLine(int64_t nowMs)
     if (n == 0)
         return;
     m_rxPacer.Used(static_cast<double>(nowMs), n);
-    m_speed.Poll();
+    PollSpeed();
 
     // Bytes at the wrong speed are lost to the UART; one event per run of them.
     size_t ignored = 0;
@@ -156,7 +163,7 @@ void SimUnitCore::PowerCycle()
 void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
                       volatile std::sig_atomic_t& powerCycle)
 {
-    m_speed.Poll();
+    PollSpeed();
     ReturnToResident();
     TakePendingPart();
     Log("start", {{"recovery", m_state.recovery}, {"model", m_scenario.model}});
@@ -169,7 +176,7 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
             PowerCycle();
         }
         const int64_t now = NowMs();
-        m_speed.Poll(); // speed changes are logged even when no byte follows
+        PollSpeed(); // speed changes are logged even when no byte follows
         m_pty.ReleaseExclusive();
         ReadLine(now);
         m_output.Pump(now);

@@ -54,6 +54,8 @@ public:
 
 private:
     void TakePendingPart();
+    // Reads the program's line speed and paces both directions to it.
+    void PollSpeed();
     void ReadLine(int64_t nowMs);
 
     SimScenario& m_scenario;

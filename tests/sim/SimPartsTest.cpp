@@ -15,6 +15,12 @@ TEST(SimPacer, HandsOutTenMillisecondSlicesAtTheRate)
     EXPECT_NEAR(pacer.NextFreeMs(5), 115 * 1000.0 / 11520, 1e-9);
     EXPECT_EQ(pacer.Allowed(10, 100), 100u);
 
+    // The line rate is given for 115200 bit/s; at 9600 bit/s a cable moves a twelfth.
+    EXPECT_EQ(SimPacer::RateAt(11520, 115200), 11520);
+    EXPECT_EQ(SimPacer::RateAt(11520, 9600), 960);
+    EXPECT_EQ(SimPacer::RateAt(0, 9600), 0); // unpaced stays unpaced
+    EXPECT_EQ(SimPacer::RateAt(11520, 0), 11520);
+
     SimPacer unpaced;
     EXPECT_EQ(unpaced.Allowed(0, 100000), 100000u);
     unpaced.Used(0, 100000);
