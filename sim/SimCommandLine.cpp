@@ -60,6 +60,8 @@ The unit (scenario key in brackets):
   --dsp-version V          DSP.Version [dsp_version]
   --video-version V        Video.Version [video_version]
   --main-version-after-load V   Main.Version after a main image load [main_version_after_load]
+  --build-after-load NAME  Main.Build after a main image load (the image of another
+                           build, when the hardware selection changed) [build_after_load]
   --set KEY=VALUE          a user setting other than its default [settings: {KEY: VALUE}]
   --recovery               main firmware broken: only the boot ROM answers (9600 bit/s) [recovery]
   --id-code HEX14          ID code the boot ROM accepts (default: any) [id_code]
@@ -122,6 +124,7 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
         {"--dsp-version", "dsp_version"},
         {"--video-version", "video_version"},
         {"--main-version-after-load", "main_version_after_load"},
+        {"--build-after-load", "build_after_load"},
         {"--id-code", "id_code"},
         {"--zn782m-flash", "zn782m_flash"},
         {"--line-end", "line_end"},

@@ -109,7 +109,7 @@ void SimMainFirmware::Query(const std::string& key)
     // The unit's identity and versions.
     const std::pair<const char*, std::string> identity[] = {
         {"Main.Model", sc.model},           {"Main.Serial", sc.serial},
-        {"Video.Config", st.config},        {"Main.Build", sc.build},
+        {"Video.Config", st.config},        {"Main.Build", st.build},
         {"Main.Version", st.mainVersion},   {"DSP.Version", sc.dspVersion},
         {"Video.Version", sc.videoVersion},
     };

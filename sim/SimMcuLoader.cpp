@@ -34,6 +34,8 @@ void SimMcuLoader::OnData(uint8_t byte)
     m_unit.Log("config", {{"word", st.config}});
     if (!m_unit.Scenario().mainVersionAfterLoad.empty())
         st.mainVersion = m_unit.Scenario().mainVersionAfterLoad;
+    if (!m_unit.Scenario().buildAfterLoad.empty())
+        st.build = m_unit.Scenario().buildAfterLoad;
     st.recovery = false;
     Finish("done");
 }

@@ -103,6 +103,8 @@ bool SimScenario::Apply(const json& j, std::string& error)
                 videoVersion = v.get<std::string>();
             else if (key == "main_version_after_load")
                 mainVersionAfterLoad = v.get<std::string>();
+            else if (key == "build_after_load")
+                buildAfterLoad = v.get<std::string>();
             else if (key == "settings")
                 for (auto s = v.begin(); s != v.end(); ++s)
                     settings[s.key()] = s.value().get<std::string>();

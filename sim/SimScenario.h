@@ -58,6 +58,7 @@ struct SimScenario
     std::string dspVersion = "v1.10";
     std::string videoVersion = "v1.05";
     std::string mainVersionAfterLoad; // main version after a main image load (empty: unchanged)
+    std::string buildAfterLoad;       // build name after a main image load (empty: unchanged)
     std::map<std::string, std::string> settings; // values that differ from the defaults
     bool recovery = false;                       // main firmware broken: only the boot ROM answers
     std::string idCode;                          // 14 hex digits the boot ROM accepts (empty: any)

@@ -12,6 +12,7 @@
 struct SimState
 {
     std::string mainVersion;
+    std::string build;  // "Main.Build": model_board_tuner
     std::string config; // "Video.Config": 8 hexadecimal digits
     bool recovery = false;
     bool powerOn = false;

@@ -21,6 +21,7 @@ SimUnitCore::~SimUnitCore() = default;
 bool SimUnitCore::Init(std::string& error)
 {
     m_state.mainVersion = m_scenario.mainVersion;
+    m_state.build = m_scenario.build;
     m_state.config = m_scenario.config;
     m_state.recovery = m_scenario.recovery;
     for (const auto& [key, value] : m_scenario.settings)

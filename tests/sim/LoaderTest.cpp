@@ -33,7 +33,8 @@ TEST(SimLoaders, HandOverStartsTheLoaderWhoseBytesCame)
 
 TEST(SimLoaders, McuTakesBlocksLastFirstAndReportsCrcOfImage)
 {
-    SimUnit unit(nlohmann::json{{"main_version_after_load", "v1.50"}});
+    SimUnit unit(nlohmann::json{{"main_version_after_load", "v1.50"},
+                                {"build_after_load", "R514_ZN782M_DAB"}});
     SimTestPort port(unit.LinkPath());
     ASSERT_EQ(StartLoader(port, "MCU"), "Main.Upgrade=MCU");
 
@@ -71,6 +72,8 @@ TEST(SimLoaders, McuTakesBlocksLastFirstAndReportsCrcOfImage)
     EXPECT_EQ(port.WaitForLine("Video.Config=", 2000), "Video.Config=12345678");
     port.Command("Main.Version?");
     EXPECT_EQ(port.WaitForLine("Main.Version=", 2000), "Main.Version=v1.50");
+    port.Command("Main.Build?");
+    EXPECT_EQ(port.WaitForLine("Main.Build=", 2000), "Main.Build=R514_ZN782M_DAB");
 }
 
 TEST(SimLoaders, DspTakesMaskImagesAndReportsWordSums)
