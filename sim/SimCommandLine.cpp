@@ -46,8 +46,8 @@ Usage: rxx4-unit-sim --link PATH [options]
 Line and logs:
   --link PATH              create PATH as a link to the unit's end of the cable (required)
   --events PATH            write the event log (JSON lines) to PATH
-  --line-rate BYTES_PER_S  pace traffic each way like a cable (11520 for 115200 bit/s 8N1);
-                           at the boot ROM's 9600 bit/s the rate is scaled to a twelfth
+  --line-rate BYTES_PER_S  pace traffic each way like a cable (11520 for 115200 bit/s 8N1)
+                           [line_rate]; at 9600 bit/s the rate is scaled to a twelfth
   --scenario FILE          read a scenario (JSON object, keys below); options given
                            on the command line are applied after it
 
@@ -65,12 +65,14 @@ The unit (scenario key in brackets):
   --set KEY=VALUE          a user setting other than its default [settings: {KEY: VALUE}]
   --recovery               main firmware broken: only the boot ROM answers (9600 bit/s) [recovery]
   --id-code HEX14          ID code the boot ROM accepts (default: any) [id_code]
+  --rom-version TEXT       boot ROM version text, 8 characters (padded with spaces)
+                           [rom_version] (VER.1.00)
   --zn782m-flash WHAT      ZN782M flash: erased, zero, or a raw file of 7340032 bytes
                            (or 8388608, a whole flash) [zn782m_flash] (erased)
   --dsp-burn-ms MS         DSP loader: time to write its flash before the checksums [dsp_burn_ms]
   --power-on-ms MS         DSP.Version and Video.Version answer only this long after
                            Main.Power=On (default: always) [power_on_ms]
-  --line-end cr|lf|crlf    end of the lines the firmware sends [line_end] (crlf)
+  --line-end cr|lf|crlf|lfcr   end of the lines the firmware sends [line_end] (crlf)
   --reply-case asis|upper|lower   letter case of keys in answers [reply_case]
   --ack-delay-ms MS        loaders send each block "OK" this late [ack_delay_ms]
 
@@ -126,6 +128,7 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
         {"--main-version-after-load", "main_version_after_load"},
         {"--build-after-load", "build_after_load"},
         {"--id-code", "id_code"},
+        {"--rom-version", "rom_version"},
         {"--zn782m-flash", "zn782m_flash"},
         {"--line-end", "line_end"},
         {"--reply-case", "reply_case"},

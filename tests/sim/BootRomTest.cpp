@@ -37,7 +37,8 @@ std::string Sync(SimTestPort& port)
 
 TEST(SimBootRom, RecoverySequenceEndsInTheMainLoader)
 {
-    SimUnit unit({"--recovery", "--id-code", "01020304050607", "--model", "R516"});
+    SimUnit unit(
+        {"--recovery", "--id-code", "01020304050607", "--model", "R516", "--rom-version", "V2"});
     SimTestPort port(unit.LinkPath(), 9600);
     ASSERT_EQ(Sync(port), "\xB0");
     port.Write(std::string(1, '\x70'));
@@ -45,7 +46,7 @@ TEST(SimBootRom, RecoverySequenceEndsInTheMainLoader)
     ASSERT_EQ(status.size(), 2u);
     EXPECT_NE(status[0] & 0x80, 0);
     port.Write(std::string(1, '\xFB'));
-    EXPECT_EQ(port.Read(8, 2000), "VER.1.00");
+    EXPECT_EQ(port.Read(8, 2000), "V2      ");
     port.Write(std::string(1, '\xB4'));
     ASSERT_EQ(port.Read(1, 2000), "\xB4");
     port.SetBaud(115200);
