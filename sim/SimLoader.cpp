@@ -107,19 +107,9 @@ bool SimLoader::TakeBlockByte(uint8_t byte)
     return m_block.size() == m_blockSize || m_blockReceived == m_blockTotal;
 }
 
-size_t SimLoader::AcksSent() const
-{
-    const int64_t now = m_unit.NowMs();
-    size_t sent = m_acksOut;
-    for (int64_t due : m_ackDue)
-        if (due <= now)
-            ++sent;
-    return sent;
-}
-
 void SimLoader::LogBlock(size_t offset)
 {
-    // Forget acknowledgements that have long left, keeping the count.
+    // Count the acknowledgements that have left (their times only grow).
     const int64_t now = m_unit.NowMs();
     while (!m_ackDue.empty() && m_ackDue.front() <= now)
     {
@@ -130,5 +120,5 @@ void SimLoader::LogBlock(size_t offset)
                          {"n", m_blockIndex},
                          {"offset", offset},
                          {"size", m_block.size()},
-                         {"acks", AcksSent()}});
+                         {"acks", m_acksOut}});
 }

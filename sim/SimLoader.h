@@ -63,12 +63,10 @@ protected:
     const std::string m_module;
 
 private:
-    size_t AcksSent() const;
-
     int64_t m_lastByteMs;
     int m_okCount = 0;
-    std::deque<int64_t> m_ackDue; // when each acknowledgement leaves
-    size_t m_acksOut = 0;
+    std::deque<int64_t> m_ackDue; // when each acknowledgement still to leave is due
+    size_t m_acksOut = 0;         // block acknowledgements that have left
     size_t m_blockTotal = 0;
     size_t m_blockSize = 0;
     size_t m_blockReceived = 0;
