@@ -29,7 +29,7 @@ size_t SimLoaderIntake::LoaderSize(const std::string& module)
 
 void SimLoaderIntake::OnEnter()
 {
-    m_lastByteMs = m_unit.NowMs(); // the program sends the loader 100 ms after "OK"
+    m_lastByteMs = m_unit.NowMs();
 }
 
 void SimLoaderIntake::OnByte(uint8_t byte)
@@ -56,6 +56,10 @@ void SimLoaderIntake::OnTick()
 {
     if (m_done)
         return;
+    // The program sends the loader 100 ms after it has read "OK", which may
+    // leave late: the idle time counts from the last byte in either direction.
+    if (m_unit.OutputPending())
+        m_lastByteMs = m_unit.NowMs();
     const int64_t idle = m_unit.NowMs() - m_lastByteMs;
     if (!m_module.empty() && idle >= kShortLoaderIdleMs)
         Start();

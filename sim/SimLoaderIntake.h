@@ -13,8 +13,9 @@
 // 100 ms without a byte), then sends that line itself, as the started loader
 // would, and runs that loader's protocol.
 //
-// No announcement within 64 KiB or before 1000 ms without a byte: the unit
-// goes back to its resident firmware.
+// No announcement within 64 KiB or before 1000 ms without a byte (in either
+// direction, so a late "OK" still leaves the program its time): the unit goes
+// back to its resident firmware.
 class SimLoaderIntake : public SimPart
 {
 public:

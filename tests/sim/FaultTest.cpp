@@ -52,6 +52,14 @@ TEST(SimFaults, LateAnswerIsDueAfterItsDelay)
     EXPECT_GE(reply["due"].get<int64_t>() - command["t"].get<int64_t>(), 400);
 }
 
+TEST(SimFaults, LateButTimelyHandOverStillTakesTheLoader)
+{
+    // "Main.Upgrade=OK" may take up to 3000 ms; the loader follows 100 ms after it.
+    SimUnit unit(nlohmann::json{{"late", {{"Main.Upgrade", 1500}}}});
+    SimTestPort port(unit.LinkPath());
+    EXPECT_EQ(StartLoader(port, "ZN782"), "Main.Upgrade=ZN782");
+}
+
 TEST(SimFaults, RefusedHandOverOnceThenAccepted)
 {
     SimUnit unit(nlohmann::json{{"refuse_upgrade", 1}});
