@@ -52,7 +52,9 @@ void SimMainFirmware::OnTick()
     const SimScenario& sc = m_unit.Scenario();
     if (sc.silent || sc.unsolicitedEveryMs <= 0 || sc.unsolicited.empty())
         return;
-    if (m_unit.NowMs() - m_lastUnsolicitedMs >= sc.unsolicitedEveryMs)
+    // Like a UART nobody reads, the unit does not pile up lines while earlier
+    // ones are still waiting for the line (the program has the port closed).
+    if (m_unit.NowMs() - m_lastUnsolicitedMs >= sc.unsolicitedEveryMs && !m_unit.OutputPending())
     {
         m_lastUnsolicitedMs = m_unit.NowMs();
         SendUnsolicited(0);

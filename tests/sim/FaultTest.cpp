@@ -3,6 +3,9 @@
 
 #include "SimTestData.h"
 
+#include <chrono>
+#include <thread>
+
 using rxx4test::SimUnit;
 using namespace simtest;
 
@@ -28,6 +31,16 @@ TEST(SimFaults, UnsolicitedLinesAlsoComeByThemselves)
     SimTestPort port(unit.LinkPath());
     EXPECT_EQ(port.ReadLine(3000), "Zone2.Volume=-30");
     EXPECT_EQ(port.ReadLine(3000), "Zone2.Volume=-30");
+}
+
+TEST(SimFaults, UnsolicitedLinesDoNotPileUpWhileNobodyReads)
+{
+    // Nobody has the port open: once the pty is full (about 18 KiB, so some
+    // twenty of these lines), no further line is queued.
+    SimUnit unit({"--unsolicited", std::string(1000, 'U'), "--unsolicited-every-ms", "1"});
+    ASSERT_TRUE(unit.WaitForEvent("unsolicited", 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(unit.EventsNamed("unsolicited").size(), 40u);
 }
 
 TEST(SimFaults, SilentUnitAnswersNothing)
