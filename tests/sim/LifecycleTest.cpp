@@ -47,3 +47,13 @@ TEST(SimLifecycle, CommandLine)
     EXPECT_EQ(RunSim("--link /tmp/x --set No.Such.Key=1", out), 2);
     EXPECT_NE(out.find("unknown setting"), std::string::npos);
 }
+
+TEST(SimLifecycle, ReadsEndInTimeWhenTheUnitHasGone)
+{
+    SimUnit unit;
+    SimTestPort port(unit.LinkPath());
+    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(unit.Stop()); // the far end hangs up
+    EXPECT_EQ(port.Read(1, 200), "");
+    EXPECT_EQ(port.ReadLine(200), "");
+}

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -94,6 +95,10 @@ std::string SimTestPort::Read(size_t n, int timeoutMs)
         const ssize_t got = read(m_fd, buf, std::min(sizeof buf, n - out.size()));
         if (got > 0)
             out.append(buf, static_cast<size_t>(got));
+        else if (Remaining(deadline) == 0)
+            break; // a hung-up line stays readable (poll) with nothing to read
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return out;
 }
