@@ -18,7 +18,7 @@
 #include <wx/stattext.h>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "aaaa.xpm"
 
@@ -242,7 +242,7 @@ void upgradeDialog::StopWorkerForExit()
     // destructors. The log file has every line already (flushed per line).
     wxLogMessage(wxT("exit while a step is still working"));
     std::fflush(nullptr);
-    _exit(GetExitStatus());
+    std::_Exit(GetExitStatus());
 }
 
 void upgradeDialog::OnPrev(wxCommandEvent&)

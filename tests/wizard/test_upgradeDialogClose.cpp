@@ -15,6 +15,8 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -149,6 +151,29 @@ TEST(UpgradeDialogClose, ConfirmedExitStopsTheRunningWorker)
     EXPECT_EQ(g_navWorkersDone.load(), 1);
     EXPECT_TRUE(IsDestroyed(dialog));
     Dispose(dialog);
+}
+
+// Exit confirmed while a worker is stuck (for example inside a long serial
+// read) and does not return in time: the process ends at once, with status 0
+// and a last log line, rather than destroying the setup under the worker or
+// waiting for it without end.
+TEST(UpgradeDialogCloseDeathTest, ConfirmedExitEndsTheProcessWhenTheWorkerDoesNotReturn)
+{
+    // Runs the statement in a fresh copy of this executable, with its own
+    // connection to the display.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ResetNavScript();
+            g_navScript[8].workerMs = 60000; // does not look at its cancellation
+            upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+            dialog->ShowStep(8);
+            BoxAnswerer yes(wxID_YES);
+            dialog->Close(false);
+            std::fprintf(stderr, "the close returned\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "exit while a step is still working");
 }
 
 TEST(UpgradeDialogExitStatus, NonZeroOnlyWhenARunThatClosesByItselfFailedAModule)
