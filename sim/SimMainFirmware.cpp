@@ -1,27 +1,11 @@
 #include "SimMainFirmware.h"
 
 #include "SimLoaderIntake.h"
+#include "SimText.h"
 #include "SimUnitCore.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace
 {
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 // A line longer than any command is noise: it is dropped, not grown forever.
 constexpr size_t kMaxLine = 4096;
 } // namespace
@@ -78,7 +62,7 @@ void SimMainFirmware::HandleLine(const std::string& line)
 int SimMainFirmware::DelayFor(const std::string& key) const
 {
     const SimScenario& sc = m_unit.Scenario();
-    const auto it = sc.late.find(Lower(key));
+    const auto it = sc.late.find(SimLower(key));
     return sc.replyDelayMs + (it == sc.late.end() ? 0 : it->second);
 }
 
@@ -86,7 +70,7 @@ void SimMainFirmware::Query(const std::string& key)
 {
     SimScenario& sc = m_unit.Scenario();
     SimState& st = m_unit.State();
-    const std::string lower = Lower(key);
+    const std::string lower = SimLower(key);
     const int delay = DelayFor(key);
 
     if (sc.unknown.count(lower) != 0)
@@ -116,7 +100,7 @@ void SimMainFirmware::Query(const std::string& key)
         {"Video.Version", sc.videoVersion},
     };
     for (const auto& [name, value] : identity)
-        if (lower == Lower(name))
+        if (lower == SimLower(name))
         {
             // The DSP and video boards answer only once the unit is on and has
             // started them.
@@ -155,12 +139,12 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
 {
     SimScenario& sc = m_unit.Scenario();
     SimState& st = m_unit.State();
-    const std::string lower = Lower(key);
+    const std::string lower = SimLower(key);
     const int delay = DelayFor(key);
     const auto over = sc.answers.find(lower);
     const bool unanswered = over != sc.answers.end() && !over->second;
 
-    if (lower == "main.upgrade" && Lower(value) == "boot")
+    if (lower == "main.upgrade" && SimLower(value) == "boot")
     {
         if (unanswered)
         {
@@ -183,7 +167,7 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
     }
     if (lower == "main.power")
     {
-        st.powerOn = Lower(value) == "on";
+        st.powerOn = SimLower(value) == "on";
         st.powerOnAtMs = m_unit.NowMs();
         m_unit.Log("power", {{"value", value}});
         if (unanswered)
@@ -213,7 +197,9 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
 void SimMainFirmware::Answer(const std::string& key, const std::string& value, int delayMs)
 {
     const std::string& mode = m_unit.Scenario().replyCase;
-    const std::string shown = mode == "upper" ? Upper(key) : mode == "lower" ? Lower(key) : key;
+    const std::string shown = mode == "upper"   ? SimUpper(key)
+                              : mode == "lower" ? SimLower(key)
+                                                : key;
     SendLine(shown + "=" + value, delayMs);
 }
 

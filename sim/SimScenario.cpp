@@ -1,26 +1,12 @@
 #include "SimScenario.h"
 
-#include <algorithm>
-#include <cctype>
+#include "SimText.h"
+
 #include <fstream>
 
 namespace
 {
 using nlohmann::json;
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // true/false, a number of times, or an object with "times".
 SimFault ParseFault(const json& v)
@@ -142,13 +128,13 @@ bool SimScenario::Apply(const json& j, std::string& error)
                 replyDelayMs = v.get<int>();
             else if (key == "late")
                 for (auto s = v.begin(); s != v.end(); ++s)
-                    late[Lower(s.key())] = s.value().get<int>();
+                    late[SimLower(s.key())] = s.value().get<int>();
             else if (key == "unknown")
                 for (const auto& s : Items(v))
-                    unknown.insert(Lower(s.get<std::string>()));
+                    unknown.insert(SimLower(s.get<std::string>()));
             else if (key == "answers")
                 for (auto s = v.begin(); s != v.end(); ++s)
-                    answers[Lower(s.key())] =
+                    answers[SimLower(s.key())] =
                         s.value().is_null()
                             ? std::nullopt
                             : std::optional<std::string>(s.value().get<std::string>());
@@ -160,7 +146,7 @@ bool SimScenario::Apply(const json& j, std::string& error)
                 for (const auto& item : Items(v))
                 {
                     SimAckDrop d;
-                    d.loader = Upper(item.at("loader").get<std::string>());
+                    d.loader = SimUpper(item.at("loader").get<std::string>());
                     d.index = item.value("index", 0);
                     d.fault = ParseFault(item);
                     ackDrops.push_back(d);
@@ -169,10 +155,10 @@ bool SimScenario::Apply(const json& j, std::string& error)
                 for (const auto& item : Items(v))
                 {
                     if (item.is_string())
-                        wrongChecksum[Upper(item.get<std::string>())].remaining = -1;
+                        wrongChecksum[SimUpper(item.get<std::string>())].remaining = -1;
                     else
                     {
-                        wrongChecksum[Upper(item.at("loader").get<std::string>())] =
+                        wrongChecksum[SimUpper(item.at("loader").get<std::string>())] =
                             ParseFault(item);
                         wrongSector = item.value("sector", wrongSector);
                     }
