@@ -7,6 +7,8 @@
 
 #include "upgradeApp.h"
 
+#include "ToolkitAssert.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -17,18 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-namespace
-{
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    const wxString text = wxString::Format("toolkit assert %s failed in %s() at %s:%d: %s", cond,
-                                           func, file, line, msg);
-    std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
-    ADD_FAILURE() << text.utf8_str();
-}
-} // namespace
 
 wxString g_startDirectory;
 
@@ -45,14 +35,14 @@ int main(int argc, char** argv)
     }
     g_startDirectory = pattern;
 
-    wxSetAssertHandler(FailOnAssert);
+    rxx4test::InstallToolkitAssertHandler();
     wxApp::SetInstance(new upgradeApp);
     if (!wxEntryStart(argc, argv))
     {
         std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
         return 1;
     }
-    wxSetAssertHandler(FailOnAssert);
+    rxx4test::InstallToolkitAssertHandler();
 
     int result = 0;
     {

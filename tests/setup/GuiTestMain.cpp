@@ -1,6 +1,8 @@
 // Test entry for the tests that need real controls. The toolkit is started only
 // when tests run (listing them needs no display); without a display the tests
 // skip themselves.
+#include "ToolkitAssert.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/debug.h>
@@ -9,14 +11,6 @@
 
 namespace
 {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    ADD_FAILURE_AT(file.utf8_str(), line) << "wx assertion in " << func.utf8_str() << ": "
-                                          << cond.utf8_str() << " " << msg.utf8_str();
-}
-
 int g_argc = 0;
 char** g_argv = nullptr;
 bool g_started = false;
@@ -30,12 +24,12 @@ public:
         if (!wxGetEnv(wxT("DISPLAY"), &display) || display.empty())
             return;
         // The default GTK assert handler opens a modal dialog: install ours first.
-        wxSetAssertHandler(FailOnAssert);
+        rxx4test::InstallToolkitAssertHandler();
         // A GUI application object: without one the toolkit starts as a console
         // program and never opens the display.
         wxApp::SetInstance(new wxApp);
         g_started = wxEntryStart(g_argc, g_argv) && wxTheApp != nullptr && wxTheApp->CallOnInit();
-        wxSetAssertHandler(FailOnAssert);
+        rxx4test::InstallToolkitAssertHandler();
     }
     void TearDown() override
     {
@@ -45,7 +39,6 @@ public:
         wxEntryCleanup();
     }
 };
-
 } // namespace
 
 bool ToolkitStarted()

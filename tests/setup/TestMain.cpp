@@ -1,21 +1,11 @@
 // Test entry for the wxBase tests: a failed toolkit assertion fails the test
 // instead of printing and carrying on.
+#include "ToolkitAssert.h"
+
 #include <gtest/gtest.h>
 #include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/string.h>
-
-namespace
-{
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    ADD_FAILURE_AT(file.utf8_str(), line) << "wx assertion in " << func.utf8_str() << ": "
-                                          << cond.utf8_str() << " " << msg.utf8_str();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,6 +13,6 @@ int main(int argc, char** argv)
     wxInitializer wx;
     if (!wx.IsOk())
         return 1;
-    wxSetAssertHandler(FailOnAssert);
+    rxx4test::InstallToolkitAssertHandler();
     return RUN_ALL_TESTS();
 }

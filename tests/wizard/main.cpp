@@ -4,6 +4,8 @@
 // hang a test run without a user; here an assert becomes a test failure
 // instead. Log messages go to stderr rather than to message boxes.
 
+#include "ToolkitAssert.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -20,29 +22,20 @@ class TestApp : public wxApp
 public:
     bool OnInit() override { return true; }
 };
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    const wxString text = wxString::Format("toolkit assert %s failed in %s() at %s:%d: %s", cond,
-                                           func, file, line, msg);
-    std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
-    ADD_FAILURE() << text.utf8_str();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    wxSetAssertHandler(FailOnAssert);
+    rxx4test::InstallToolkitAssertHandler();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv))
     {
         std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
         return 1;
     }
-    wxSetAssertHandler(FailOnAssert); // the toolkit may have installed its own
+    rxx4test::InstallToolkitAssertHandler(); // the toolkit may have installed its own
     delete wxLog::SetActiveTarget(new wxLogStderr);
     if (!wxTheApp->CallOnInit())
     {
