@@ -64,12 +64,7 @@ TEST(SimBootRom, RecoverySequenceEndsInTheMainLoader)
 
     // The loaded image brings the main firmware back.
     const std::vector<uint8_t> image = Bytes(196608, 4);
-    for (size_t k = 0; k < 192; ++k)
-    {
-        const size_t offset = 196608 - (k + 1) * 1024;
-        port.Write(std::string(image.begin() + offset, image.begin() + offset + 1024));
-        ASSERT_EQ(port.Read(2, 10000), "OK");
-    }
+    ASSERT_TRUE(SendMcuImage(port, image, 1));
     uint32_t crc = 0;
     ASSERT_TRUE(port.ReadUInt32(crc, 10000));
     EXPECT_EQ(crc, Crc(image));

@@ -185,20 +185,7 @@ TEST(SimFaults, DelayedAcknowledgementsShowTheSendersWindow)
     SimTestPort port(unit.LinkPath());
     ASSERT_EQ(StartLoader(port, "MCU"), "Main.Upgrade=MCU");
     const std::vector<uint8_t> image = Bytes(196608, 2);
-    size_t outstanding = 0;
-    for (size_t k = 0; k < 192; ++k)
-    {
-        if (outstanding >= 8)
-        {
-            ASSERT_EQ(port.Read(2, 10000), "OK");
-            --outstanding;
-        }
-        const size_t offset = 196608 - (k + 1) * 1024;
-        port.Write(std::string(image.begin() + offset, image.begin() + offset + 1024));
-        ++outstanding;
-    }
-    for (; outstanding > 0; --outstanding)
-        ASSERT_EQ(port.Read(2, 10000), "OK");
+    ASSERT_TRUE(SendMcuImage(port, image, 8));
     uint32_t crc = 0;
     ASSERT_TRUE(port.ReadUInt32(crc, 10000));
     size_t maxAhead = 0;

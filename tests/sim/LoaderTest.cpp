@@ -42,20 +42,7 @@ TEST(SimLoaders, McuTakesBlocksLastFirstAndReportsCrcOfImage)
     const uint8_t word[] = {0x12, 0x34, 0x56, 0x78};
     std::copy(word, word + 4, image.begin() + kMcuSize - 40);
     const size_t blocks = kMcuSize / 1024;
-    size_t outstanding = 0;
-    for (size_t k = 0; k < blocks; ++k)
-    {
-        if (outstanding >= 8)
-        {
-            ASSERT_EQ(port.Read(2, 10000), "OK") << "block " << k;
-            --outstanding;
-        }
-        const size_t offset = kMcuSize - (k + 1) * 1024;
-        port.Write(std::string(image.begin() + offset, image.begin() + offset + 1024));
-        ++outstanding;
-    }
-    for (; outstanding > 0; --outstanding)
-        ASSERT_EQ(port.Read(2, 10000), "OK");
+    ASSERT_TRUE(SendMcuImage(port, image, 8));
     uint32_t crc = 0;
     ASSERT_TRUE(port.ReadUInt32(crc, 10000));
     EXPECT_EQ(crc, Crc(image));

@@ -68,10 +68,7 @@ inline std::string Be32(uint32_t v)
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
             static_cast<char>(v)};
 }
-} // namespace simtest
 
-namespace simtest
-{
 // The windowed block transfer of the program: at most window blocks
 // unacknowledged, each block acknowledged by "OK".
 inline bool SendBlocks(SimTestPort& port, const uint8_t* data, size_t length, size_t block,
@@ -88,6 +85,30 @@ inline bool SendBlocks(SimTestPort& port, const uint8_t* data, size_t length, si
         }
         port.Write(
             std::string(reinterpret_cast<const char*>(data) + pos, std::min(block, length - pos)));
+        ++outstanding;
+    }
+    for (; outstanding > 0; --outstanding)
+        if (port.Read(2, 10000) != "OK")
+            return false;
+    return true;
+}
+
+// The main image as the MCU loader takes it: 1024-byte blocks from the last to
+// the first, at most windowBlocks unacknowledged.
+inline bool SendMcuImage(SimTestPort& port, const std::vector<uint8_t>& image, size_t windowBlocks)
+{
+    constexpr size_t kBlock = 1024;
+    size_t outstanding = 0;
+    for (size_t end = image.size(); end >= kBlock; end -= kBlock)
+    {
+        if (outstanding >= windowBlocks)
+        {
+            if (port.Read(2, 10000) != "OK")
+                return false;
+            --outstanding;
+        }
+        port.Write(std::string(image.begin() + static_cast<long>(end - kBlock),
+                               image.begin() + static_cast<long>(end)));
         ++outstanding;
     }
     for (; outstanding > 0; --outstanding)
