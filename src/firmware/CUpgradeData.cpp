@@ -40,12 +40,15 @@ size_t CUpgradeData::HexToBytes(std::string_view text, uint8_t* buffer, size_t c
 }
 
 bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
-                                   const AddressRange* ranges, int rangeCount)
+                                   const AddressRange* ranges, int rangeCount,
+                                   uint32_t* highestAddress)
 {
     CTextFileLines file;
     if (!file.Read(path))
         return false;
 
+    bool wroteData = false;
+    uint64_t highest = 0;
     std::string line;
     for (std::string_view raw : file.Lines())
     {
@@ -86,6 +89,17 @@ bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
         }
         if (!placed)
             return false;
+        if (dataLength > 0)
+        {
+            wroteData = true;
+            highest = std::max(highest, address + dataLength - 1);
+        }
     }
+    // Without a single data byte the buffer would stay as the caller filled it: for a
+    // module, an image of erased flash.
+    if (!wroteData)
+        return false;
+    if (highestAddress)
+        *highestAddress = static_cast<uint32_t>(highest);
     return true;
 }

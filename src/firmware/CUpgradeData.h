@@ -58,8 +58,10 @@ public:
     // earlier ones; bytes no record writes keep their value. Returns false for a file that
     // cannot be read, is empty or is not text, and for any bad S2 record: a digit that is
     // not hexadecimal, an odd number of digits, more than 64 bytes, fewer than 5 bytes, a
-    // count or checksum that does not match, or data outside every range. Records read
-    // before the bad one stay in the buffer.
+    // count or checksum that does not match, or data outside every range; and for a file
+    // that writes no data byte at all (no S2 record, or only records without data), which
+    // would leave the buffer as it was. Records read before the bad one stay in the buffer.
+    // On success `highestAddress`, when given, receives the highest address written.
     static bool ReadSRecordFile(const wxString& path, uint8_t* buffer, const AddressRange* ranges,
-                                int rangeCount);
+                                int rangeCount, uint32_t* highestAddress = nullptr);
 };

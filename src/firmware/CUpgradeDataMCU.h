@@ -16,8 +16,9 @@ public:
     CUpgradeDataMCU() = default;
 
     // Image 0 only. Reads the S2 records of the file into a 196,608-byte image of 0xFF
-    // bytes covering addresses 0xD0000 to 0xFFFFF. On success the file image takes
-    // precedence over the table; on failure the earlier state stays.
+    // bytes covering addresses 0xD0000 to 0xFFFFF; a file without a data byte there is
+    // refused. On success the file image takes precedence over the table; on failure the
+    // earlier state stays.
     bool LoadFile(const wxString& path, int image) override;
     // "Unknown" with a file image; nullptr when no row is selected; else the row's version.
     const wxChar* GetVersion() const override;

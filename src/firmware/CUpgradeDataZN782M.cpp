@@ -13,8 +13,12 @@ bool CUpgradeDataZN782M::LoadFile(const wxString& path, int image)
     if (!buffer)
         return false;
     std::fill_n(buffer.get(), ZN782MFlashSize, uint8_t{0xFF});
+    // The file covers the whole flash, but the board is loaded from 0x100000 on: a file
+    // whose data all lie below would load as an image of erased flash.
     const AddressRange range{0, ZN782MFlashSize};
-    if (!ReadSRecordFile(path, buffer.get(), &range, 1))
+    uint32_t highest = 0;
+    if (!ReadSRecordFile(path, buffer.get(), &range, 1, &highest) ||
+        highest < ZN782MImageBaseAddress)
         return false;
     m_fileImage = std::move(buffer);
     return true;

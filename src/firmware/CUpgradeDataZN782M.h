@@ -13,7 +13,8 @@ public:
     CUpgradeDataZN782M() = default;
 
     // Image 0 only. Reads the S2 records into an 8 MiB image of 0xFF bytes (addresses 0 to
-    // 0x7FFFFF). On failure the earlier image stays.
+    // 0x7FFFFF). A file with no data byte from 0x100000 on is refused. On failure the
+    // earlier image stays.
     bool LoadFile(const wxString& path, int image) override;
     // "Unknown" with a file image, else the built-in version. Never nullptr.
     const wxChar* GetVersion() const override;

@@ -7,6 +7,7 @@
 
 #include "CUpgradeData.h"
 #include "CUpgradeDataMCU.h"
+#include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
 #include "TempDir.h"
 
@@ -107,13 +108,6 @@ TEST(SRecordFile, AcceptsLowerCaseDigits)
     EXPECT_EQ(r.buffer[1], 0xCD);
 }
 
-TEST(SRecordFile, OnlyS1AndS3RecordsGiveAnUntouchedBuffer)
-{
-    const ReadResult r = ReadInto16("S1051000AABB8F\nS30910001000CCDDEEFF33\nS9030000FC\n");
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.buffer, std::vector<uint8_t>(16, 0xEE));
-}
-
 TEST(SRecordFile, RefusesBadRecords)
 {
     const std::string good = S2(0x1000, {1, 2, 3, 4}); // "S208001000" "01020304" checksum
@@ -139,6 +133,12 @@ TEST(SRecordFile, RefusesBadRecords)
         {"above the range", S2(0x2000, {1}) + "\n"},
         {"bad record after good ones", good + "\n" + good + "x\n"},
         {"empty file", ""},
+        // A file without data for the buffer would leave it as it was: for a module, an
+        // image of erased flash.
+        {"S0, S1, S3 and S9 records only",
+         "S00600004844521B\nS1051000AABB8F\nS30910001000CCDDEEFF33\nS9030000FC\n"},
+        {"text without records", "no records here\n\n"},
+        {"S2 records without data bytes", "S204001000EB\nS204001008E3\n"},
         {"binary garbage", std::string("\x7F"
                                        "ELF\x02\x01\x01\0\0\0S2",
                                        12)},
@@ -181,4 +181,48 @@ TEST(SRecordFile, McuImageEndsExactlyAtTheLastAddress)
     EXPECT_EQ(data[0], 0xFF);
     EXPECT_FALSE(mcu.LoadFile(dir.Write("past.s28", S2(0xFFFFD, {1, 2, 3, 4}) + "\n"), 0));
     EXPECT_FALSE(mcu.LoadFile(dir.Write("low.s28", S2(0xCFFFF, {1}) + "\n"), 0));
+}
+
+// A module file without a single data byte for the module's image would load as erased
+// flash (all 0xFF) and wipe the module's firmware; it is refused like a bad file. For the
+// video board the file covers its whole flash, but only what lies from 0x100000 on is
+// loaded into the board.
+TEST(SRecordFile, ModuleFileWithoutImageDataIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::string content;
+    };
+    const Case noData[] = {
+        {"S0, S1, S3 and S9 records only",
+         "S00600004844521B\nS1051000AABB8F\nS30910001000CCDDEEFF33\nS9030000FC\n"},
+        {"header and end record only", "S00600004844521B\nS804000000FB\n"},
+        {"blank lines only", "\r\n\n"},
+        {"S2 records without data bytes", S2(0xD0000, {}) + "\n" + S2(0x100000, {}) + "\n"},
+    };
+    TempDir dir;
+    CUpgradeDataMCU mcu;
+    CUpgradeDataZN782M video;
+    ASSERT_TRUE(mcu.LoadFile(dir.Write("mcu.s28", S2(0xD0000, {0x11}) + "\n"), 0));
+    ASSERT_TRUE(video.LoadFile(dir.Write("video.s28", S2(0x100000, {0x22}) + "\n"), 0));
+    for (const Case& c : noData)
+    {
+        const std::string path = dir.Write("nodata.s28", c.content);
+        EXPECT_FALSE(mcu.LoadFile(path, 0)) << c.what;
+        EXPECT_FALSE(video.LoadFile(path, 0)) << c.what;
+    }
+    EXPECT_FALSE(mcu.LoadFile(dir.Write("video-only.s28", S2(0x100000, {1}) + "\n"), 0));
+    EXPECT_FALSE(video.LoadFile(
+        dir.Write("below.s28", S2(0xD0000, {1}) + "\n" + S2(0xFFFFC, {1, 2, 3, 4}) + "\n"), 0))
+        << "data only below the video image";
+    EXPECT_EQ(static_cast<const uint8_t*>(mcu.GetImageData(0))[0], 0x11) << "earlier image";
+    EXPECT_EQ(static_cast<const uint8_t*>(video.GetImageData(0))[0], 0x22) << "earlier image";
+
+    // One record that reaches into the video image is enough.
+    ASSERT_TRUE(video.LoadFile(dir.Write("across.s28", S2(0xFFFFE, {1, 2, 3, 4}) + "\n"), 0));
+    const auto* data = static_cast<const uint8_t*>(video.GetImageData(0));
+    EXPECT_EQ(data[0], 3);
+    EXPECT_EQ(data[1], 4);
+    EXPECT_EQ(data[2], 0xFF);
 }
