@@ -36,7 +36,14 @@ bool CTextFileLines::Read(const wxString& path)
         if (got < sizeof chunk)
             break;
     }
-    if (file.Error() || m_text.empty())
+    if (file.Error())
+        return false;
+    // Windows editors may start UTF-8 text with a byte-order mark. It belongs to no line:
+    // left in place it would hide the first record. A file that is only the mark is empty.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(m_text).substr(0, ByteOrderMark.size()) == ByteOrderMark)
+        m_text.erase(0, ByteOrderMark.size());
+    if (m_text.empty())
         return false;
 
     const std::string_view text(m_text);

@@ -7,14 +7,16 @@
 #include <wx/string.h>
 
 // The lines of a small text file (S-record files, DSP word lists), read as 8-bit bytes.
-// A line ends at CR, LF or CR LF; the end-of-line characters are not part of the line.
+// A line ends at CR, LF or CR LF; the end-of-line characters are not part of the line. A
+// UTF-8 byte-order mark (EF BB BF) at the very start of the file is not part of the text;
+// anywhere else it is.
 class CTextFileLines
 {
 public:
     // Reads the whole file. Returns false when it cannot be opened or read, when it is
-    // empty, or when it is not text: it holds a NUL byte or another control character than
-    // tab, line feed, vertical tab, form feed, carriage return and the DOS end-of-file
-    // mark (0x1A).
+    // empty (or holds only the byte-order mark), or when it is not text: it holds a NUL
+    // byte or another control character than tab, line feed, vertical tab, form feed,
+    // carriage return and the DOS end-of-file mark (0x1A).
     bool Read(const wxString& path);
 
     // The lines, as views into the text held by this object (valid while it lives).

@@ -49,6 +49,25 @@ TEST(DspWordList, ReadsNumbersInTheirWrittenBase)
               (std::vector<uint32_t>{12, 0x1F, 0x1F, 017, 0, 0xFFFFFFFF, 0xFFFFFFFF}));
 }
 
+TEST(DspWordList, SkipsAByteOrderMarkAtTheStart)
+{
+    // With the mark read as text, the comment line would become the header and the header
+    // a word that does not convert.
+    const char* const files[] = {
+        "\xEF\xBB\xBF// exported, 2 words\naddress,data\n7,\n8,\n",
+        "\xEF\xBB\xBF// exported, 2 words\r\naddress,data\r\n7,\r\n8,\r\n",
+        "\xEF\xBB\xBF"
+        "address,data\n7,\n8,\n",
+    };
+    TempDir dir;
+    for (const char* content : files)
+    {
+        CUpgradeDataDSP dsp;
+        EXPECT_TRUE(dsp.LoadFile(dir.Write("bom.txt", content), 0)) << content;
+        EXPECT_EQ(Words(dsp, 0), (std::vector<uint32_t>{7, 8})) << content;
+    }
+}
+
 TEST(DspWordList, RefusesNumbersThatDoNotConvert)
 {
     const char* const lines[] = {

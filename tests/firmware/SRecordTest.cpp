@@ -108,6 +108,36 @@ TEST(SRecordFile, AcceptsLowerCaseDigits)
     EXPECT_EQ(r.buffer[1], 0xCD);
 }
 
+// Editors on Windows start UTF-8 text with a byte-order mark (EF BB BF); it must not hide
+// the first record.
+TEST(SRecordFile, SkipsAByteOrderMarkAtTheStart)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string first = S2(0x1000, {1, 2});
+    const std::string second = S2(0x100E, {3, 4});
+    std::string lower = first;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string loaded[] = {
+        bom + first + "\n" + second + "\n",
+        bom + first + "\r\n" + second,
+        bom + lower + "\n" + second + "\n",
+    };
+    std::vector<uint8_t> expected(16, 0xEE);
+    expected[0] = 1;
+    expected[1] = 2;
+    expected[14] = 3;
+    expected[15] = 4;
+    for (const std::string& content : loaded)
+    {
+        const ReadResult r = ReadInto16(content);
+        EXPECT_TRUE(r.ok) << content;
+        EXPECT_EQ(r.buffer, expected) << content;
+    }
+    EXPECT_FALSE(ReadInto16(bom).ok) << "a mark alone is an empty file";
+    EXPECT_FALSE(ReadInto16(bom + "\r\n").ok);
+}
+
 TEST(SRecordFile, RefusesBadRecords)
 {
     const std::string good = S2(0x1000, {1, 2, 3, 4}); // "S208001000" "01020304" checksum

@@ -23,7 +23,11 @@ TEST(ZN782Catalogue, RawFileOfExactlyTheImageSize)
 {
     TempDir dir;
     CUpgradeDataZN782 video;
-    const std::vector<uint8_t> image = TestBytes(ZN782ImageSize, 77);
+    std::vector<uint8_t> image = TestBytes(ZN782ImageSize, 77);
+    // A raw image is no text: bytes that would be a UTF-8 byte-order mark stay.
+    image[0] = 0xEF;
+    image[1] = 0xBB;
+    image[2] = 0xBF;
     for (size_t size : {size_t{0}, size_t{ZN782ImageSize - 1}, size_t{ZN782ImageSize + 1}})
     {
         std::vector<uint8_t> wrong = TestBytes(size, 1);
