@@ -129,13 +129,10 @@ upgradeDialog::~upgradeDialog()
 {
     // The close handler has stopped the worker already. Deleted otherwise (at a
     // refused start-up, or by its owner), the dialog stops it here; a worker
-    // that would not return keeps its step (it may still use it).
-    if (m_step != nullptr)
-    {
-        m_step->CancelWorker();
-        if (m_step->WaitForWorker(WORKER_EXIT_WAIT_MS))
-            delete m_step;
-    }
+    // that would not return ends the process before m_setup goes under it.
+    m_closing = true;
+    StopWorkerForExit();
+    delete m_step;
     m_step = nullptr;
 }
 
@@ -153,6 +150,8 @@ CUpgradeStep* upgradeDialog::CreateStep(int index) const
 
 void upgradeDialog::ShowStep(int target)
 {
+    if (m_closing)
+        return;
     int index = target;
     bool forward = true;
     if (target == STEP_NEXT)
@@ -247,13 +246,14 @@ void upgradeDialog::StopWorkerForExit()
 
 void upgradeDialog::OnPrev(wxCommandEvent&)
 {
-    if (m_step != nullptr)
+    if (m_step != nullptr && !m_closing)
         ShowStep(m_step->GetPrevStep());
 }
 
 void upgradeDialog::OnNext(wxCommandEvent&)
 {
-    if (m_step != nullptr)
+    // Not even the step's choices are stored once the dialog goes.
+    if (m_step != nullptr && !m_closing)
         ShowStep(m_step->GetNextStep());
 }
 
@@ -277,6 +277,9 @@ void upgradeDialog::OnClose(wxCloseEvent& event)
             return;
         }
     }
+    // From here the dialog goes: what is still queued for it (a go-to the
+    // worker posted before it saw the cancel, a click) must not start a step.
+    m_closing = true;
     StopWorkerForExit();
     Destroy();
 }
@@ -303,7 +306,7 @@ void upgradeDialog::OnStepWindowEvent(CStepEvent& event)
 
 void upgradeDialog::OnStepGoto(CStepEvent& event)
 {
-    if (m_step == nullptr || event.GetStepSerial() != m_step->GetSerial())
+    if (m_closing || m_step == nullptr || event.GetStepSerial() != m_step->GetSerial())
         return;
     ShowStep(m_step->GetRequestedStep());
 }

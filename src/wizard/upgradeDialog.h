@@ -49,15 +49,18 @@ public:
     // for the dialog's life; null means StepClassNames.
     explicit upgradeDialog(wxWindow* parent = nullptr,
                            const wxChar* const* stepClassNames = nullptr);
-    // Destroys m_setup. The current step's worker must have returned (the
-    // close handler makes sure of it); the step is then deleted as well.
+    // Stops the current step's worker (the close handler has done so already)
+    // and deletes the step, then destroys m_setup. A worker that does not
+    // return in a short time may still use the setup: then the process ends
+    // here, as after a confirmed exit (see StopWorkerForExit), and nothing is
+    // destroyed under the worker.
     ~upgradeDialog() override;
 
     // Makes target (0 .. 11, STEP_NEXT or STEP_PREV) the current step: waits
     // for the old worker, deletes the old step, creates the first step that
     // applies from the target on in the direction of travel (turning forward
     // below index 0), replaces the page, updates Previous and Next, and starts
-    // the new step's worker.
+    // the new step's worker. Does nothing once the dialog is closing.
     void ShowStep(int target);
 
     // Index of the current step in the table (-1 before the first ShowStep).
@@ -79,7 +82,9 @@ private:
     // Creates the step of the table at index (null if its class is unknown).
     CUpgradeStep* CreateStep(int index) const;
     // Closing while a worker runs: stops it, and if it does not return in a
-    // short time ends the process at once (it may still use m_setup).
+    // short time logs so and ends the process at once with GetExitStatus (the
+    // worker may still use m_setup and the step). Returns only when the
+    // current step's worker has returned (or there is none).
     void StopWorkerForExit();
 
     void OnPrev(wxCommandEvent& event);
@@ -106,6 +111,11 @@ private:
     const wxChar* const* m_stepClassNames;
     int m_stepIndex = -1;
     CUpgradeStep* m_step = nullptr;
+    // Set when the dialog starts going away (a close that was not vetoed, or
+    // the destructor). From then on no step is created or started: navigation
+    // still queued (a worker's go-to, a click on Next or Previous) is dropped,
+    // since a new step's worker would outlive the setup.
+    bool m_closing = false;
 
     wxDECLARE_EVENT_TABLE();
 };

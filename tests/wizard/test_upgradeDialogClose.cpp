@@ -15,8 +15,11 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -35,6 +38,8 @@ public:
         long style;
     };
     std::vector<Box> m_boxes;
+    // Called with each box, just before the answer is given.
+    std::function<void()> m_onAnswer;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -43,6 +48,8 @@ protected:
         if (box == nullptr)
             return wxID_NONE;
         m_boxes.push_back({box->GetCaption(), box->GetMessage(), box->GetMessageDialogStyle()});
+        if (m_onAnswer)
+            m_onAnswer();
         return m_answer;
     }
     void Exit(wxDialog*) override {}
@@ -153,6 +160,79 @@ TEST(UpgradeDialogClose, ConfirmedExitStopsTheRunningWorker)
     Dispose(dialog);
 }
 
+// Navigation still queued when the user confirms Exit (the worker's go-to,
+// posted just as the user answered, or a click on Next or Previous) is not
+// carried out: no step is created or started after the confirmed exit, so no
+// worker can be left running on the setup that goes with the dialog.
+TEST(UpgradeDialogClose, NavigationQueuedAtTheConfirmedExitIsDropped)
+{
+    enum Kind
+    {
+        GoTo,
+        NextClick,
+        PrevClick
+    };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"go-to posted by the worker", GoTo},
+        {"Next clicked", NextClick},
+        {"Previous clicked", PrevClick},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetNavScript();
+        std::atomic<bool> answered{false};
+        std::atomic<bool> posted{false};
+        if (c.kind == GoTo)
+            g_navScript[8].work = [&](CNavTestStep& step)
+            {
+                while (!answered && !step.IsCancelled())
+                    wxMilliSleep(1);
+                step.RequestStep(9);
+                posted = true;
+            };
+        else
+            g_navScript[8].waitForCancel = true;
+        // The steps the navigation would lead to would keep running until cancelled.
+        g_navScript[7].waitForCancel = true;
+        g_navScript[9].waitForCancel = true;
+
+        upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+        wxWeakRef<wxWindow> alive(dialog);
+        dialog->ShowStep(8);
+        BoxAnswerer yes(wxID_YES);
+        yes.m_onAnswer = [&]
+        {
+            if (c.kind == GoTo)
+            {
+                answered = true;
+                while (!posted)
+                    wxMilliSleep(1);
+                return;
+            }
+            const long id = c.kind == NextClick ? upgradeDialog::ID_NEXT : upgradeDialog::ID_PREV;
+            dialog->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_BUTTON, id));
+        };
+
+        dialog->Close(false);
+        ASSERT_EQ(yes.m_boxes.size(), 1u);
+        EXPECT_TRUE(IsDestroyed(dialog));
+        // The queued events come before the deletion of the dialog.
+        EXPECT_TRUE(PumpEventsUntil([&] { return alive.get() == nullptr; }, 5000));
+
+        EXPECT_EQ(std::accumulate(g_navCreated, g_navCreated + 12, 0), 1)
+            << "only the step shown before the exit";
+        EXPECT_EQ(g_navWorkersDone.load(), 1);
+        if (alive.get() != nullptr)
+            Dispose(dialog);
+    }
+}
+
 // Exit confirmed while a worker is stuck (for example inside a long serial
 // read) and does not return in time: the process ends at once, with status 0
 // and a last log line, rather than destroying the setup under the worker or
@@ -171,6 +251,25 @@ TEST(UpgradeDialogCloseDeathTest, ConfirmedExitEndsTheProcessWhenTheWorkerDoesNo
             BoxAnswerer yes(wxID_YES);
             dialog->Close(false);
             std::fprintf(stderr, "the close returned\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "exit while a step is still working");
+}
+
+// The dialog deleted without a close (a refused start-up, or by its owner)
+// while its worker is stuck: the process ends as after a confirmed exit,
+// rather than destroying the setup under the worker that still runs.
+TEST(UpgradeDialogCloseDeathTest, DeletingTheDialogEndsTheProcessWhenTheWorkerDoesNotReturn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ResetNavScript();
+            g_navScript[8].workerMs = 60000; // does not look at its cancellation
+            upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+            dialog->ShowStep(8);
+            delete dialog;
+            std::fprintf(stderr, "the deletion returned\n");
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "exit while a step is still working");

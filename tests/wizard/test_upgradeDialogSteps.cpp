@@ -42,6 +42,8 @@ wxThread::ExitCode CNavTestStep::Entry()
     const NavStepScript& script = g_navScript[m_index];
     if (script.workerMs > 0)
         wxMilliSleep(script.workerMs);
+    if (script.work)
+        script.work(*this);
     if (script.waitForCancel)
     {
         wxStopWatch clock;

@@ -8,6 +8,9 @@
 #include "CUpgradeStep.h"
 
 #include <atomic>
+#include <functional>
+
+class CNavTestStep;
 
 struct NavStepScript
 {
@@ -18,6 +21,8 @@ struct NavStepScript
     int next = STEP_NEXT;
     int workerMs = 0;           // the worker sleeps this long before it returns
     bool waitForCancel = false; // the worker runs until it is cancelled (at most 20 s)
+    // Runs on the worker after the sleep and before the wait for the cancel.
+    std::function<void(CNavTestStep&)> work;
 };
 
 // The script of each index, and what happened to the steps of each index.
