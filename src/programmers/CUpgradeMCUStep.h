@@ -4,9 +4,9 @@
 //
 // Stand-in until the step is built: it never applies, so the wizard passes
 // over it in either direction. Created by class name by the wizard dialog.
-// The real step works on its worker: its Entry starts with
-// CWorkerLog::AttachToThisThread(), so every line it logs is in the log file
-// at once (CWorkerLog.h).
+// The real step works on its worker (Entry), which the step base has attached
+// to the worker log already, so every line it logs is in the log file at once
+// (CUpgradeStep.h, CWorkerLog.h).
 
 #include "CUpgradeStep.h"
 

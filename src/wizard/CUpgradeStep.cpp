@@ -1,5 +1,6 @@
 #include "CUpgradeStep.h"
 
+#include "CStepWorker.h"
 #include "CWorkerQuestion.h"
 #include "wxGaugeEx.h"
 
@@ -14,10 +15,21 @@ namespace
 std::atomic<long> g_nextSerial{1};
 }
 
-CUpgradeStep::CUpgradeStep() : wxThread(wxTHREAD_JOINABLE), m_serial(g_nextSerial++) {}
+CUpgradeStep::CUpgradeStep() : m_serial(g_nextSerial++) {}
 
 CUpgradeStep::~CUpgradeStep()
 {
+    if (m_worker)
+    {
+        // A worker that has returned but was not waited for is joined here. One
+        // that still runs breaks the contract; its thread object is left to it
+        // rather than freed under it.
+        if (m_worker->IsAlive())
+            m_worker.release();
+        else
+            m_worker->Wait();
+    }
+
     // A question that the GUI has not shown yet would be parented to our page,
     // which goes with us: withdraw it.
     std::shared_ptr<CWorkerQuestion> question;
@@ -34,7 +46,7 @@ bool CUpgradeStep::IsActive()
     return true;
 }
 
-wxThread::ExitCode CUpgradeStep::Entry()
+CUpgradeStep::ExitCode CUpgradeStep::Entry()
 {
     return nullptr;
 }
@@ -212,22 +224,24 @@ int CUpgradeStep::ShowMessageBox(const wxString& message, const wxString& captio
 
 bool CUpgradeStep::StartWorker()
 {
-    if (m_workerStarted.load())
+    if (m_workerRan)
         return false;
-    if (Create() != wxTHREAD_NO_ERROR)
+    auto worker = std::make_unique<CStepWorker>(*this);
+    if (worker->Create() != wxTHREAD_NO_ERROR)
         return false;
-    if (Run() != wxTHREAD_NO_ERROR)
+    if (worker->Run() != wxTHREAD_NO_ERROR)
         return false;
-    m_workerStarted = true;
+    m_worker = std::move(worker);
+    m_workerRan = true;
     return true;
 }
 
 bool CUpgradeStep::WaitForWorker(int timeoutMs)
 {
-    if (!m_workerStarted.load())
+    if (!m_worker)
         return true;
     wxStopWatch clock;
-    while (IsAlive())
+    while (m_worker->IsAlive())
     {
         if (timeoutMs >= 0 && clock.Time() >= timeoutMs)
             return false;
@@ -241,8 +255,8 @@ bool CUpgradeStep::WaitForWorker(int timeoutMs)
             question->ShowIfPending();
         wxMilliSleep(5);
     }
-    Wait();
-    m_workerStarted = false;
+    m_worker->Wait();
+    m_worker.reset();
     return true;
 }
 

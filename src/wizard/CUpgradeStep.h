@@ -10,12 +10,16 @@
 // so the dialog creates them by name; CUpgradeStep itself is not registered.
 //
 // Threads. The dialog calls everything but Entry on the GUI thread. Entry runs
-// on the step's worker. A worker changes windows only through the marshalling
-// operations below, which may be called from any thread: on the GUI thread
-// they act at once (RequestStep excepted: it always goes through the queue),
-// elsewhere they post a CStepEvent to m_dialog (nothing when m_dialog is null)
-// and return without waiting. Posted events are carried out on the GUI thread
-// in posting order (see CStepEvent.h for what the dialog does with each).
+// on the step's worker: a joinable thread that the step owns (CStepWorker),
+// not the step itself. That thread attaches itself to the worker log
+// (CWorkerLog) before it calls Entry, so every line a worker logs is in the
+// log file at once; a step's Entry just does its work. A worker changes
+// windows only through the marshalling operations below, which may be called
+// from any thread: on the GUI thread they act at once (RequestStep excepted:
+// it always goes through the queue), elsewhere they post a CStepEvent to
+// m_dialog (nothing when m_dialog is null) and return without waiting. Posted
+// events are carried out on the GUI thread in posting order (see CStepEvent.h
+// for what the dialog does with each).
 //
 // Life of a step, driven by the dialog:
 //   1. created by class name, m_setup set, IsActive asked (false: deleted);
@@ -43,6 +47,7 @@
 #include <memory>
 #include <mutex>
 
+class CStepWorker;
 class CUpgradeSetup;
 class CWorkerQuestion;
 class wxGaugeEx;
@@ -52,9 +57,12 @@ class wxWindow;
 constexpr int STEP_NEXT = 13; // the step after the current one
 constexpr int STEP_PREV = 14; // the step before the current one
 
-class CUpgradeStep : public wxObject, public wxThread
+class CUpgradeStep : public wxObject
 {
 public:
+    // What Entry returns: the worker thread's exit code (ignored by the dialog).
+    using ExitCode = wxThread::ExitCode;
+
     CUpgradeStep();
     // Deletes neither the page (the dialog's) nor the setup. The worker must
     // have returned (WaitForWorker) or never have been started.
@@ -67,8 +75,10 @@ public:
     // Builds the page as a child of dialog and returns it; sets m_panel, and
     // m_dialog where the step posts events.
     virtual wxWindow* CreatePanel(wxWindow* dialog) = 0;
-    // The worker body; runs after the page is shown. Default: returns 0 at once.
-    ExitCode Entry() override;
+    // The worker body, on the step's worker thread (StartWorker), after the
+    // page is shown; its log lines go to the worker log already. Default:
+    // returns 0 at once. Called by the worker thread only.
+    virtual ExitCode Entry();
     // Target for the go-to event: what RequestStep stored (-1 before any).
     virtual int GetRequestedStep();
     // Target of Next; steps with choices store them into the setup here. Default STEP_NEXT.
@@ -108,8 +118,9 @@ public:
 
     // --- Worker control ---
 
-    // GUI thread. Creates the joinable worker with the default stack size and
-    // runs it. Returns whether it runs.
+    // GUI thread. Creates the joinable worker thread (default stack size,
+    // owned by the step) and runs it; it calls Entry. Returns whether it runs.
+    // A step runs its worker once: a second call returns false.
     bool StartWorker();
     // GUI thread. Waits until Entry has returned, at most timeoutMs (-1: no
     // limit; 0: only looks), then joins the thread. A question the worker asks
@@ -139,7 +150,9 @@ private:
 
     const long m_serial;
     std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_workerStarted{false};
-    std::mutex m_lock; // guards posting against CancelWorker, and m_question
+    // The worker thread: set by StartWorker, gone once WaitForWorker has joined it.
+    std::unique_ptr<CStepWorker> m_worker;
+    bool m_workerRan = false; // StartWorker succeeded once
+    std::mutex m_lock;        // guards posting against CancelWorker, and m_question
     std::shared_ptr<CWorkerQuestion> m_question;
 };

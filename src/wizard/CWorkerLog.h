@@ -5,9 +5,10 @@
 // The toolkit holds back messages logged on a secondary thread until the GUI
 // thread is idle, so a worker that hangs in the unit's link or crashes would
 // take its last lines with it. A worker therefore logs through this target
-// (AttachToThisThread, the first act of its Entry): every message goes at once
-// to the file logger, which writes and flushes its line on the calling thread,
-// and its text is handed to the log window on the GUI thread.
+// (AttachToThisThread; every step's worker thread, CStepWorker, attaches
+// itself before the step's Entry runs): every message goes at once to the
+// file logger, which writes and flushes its line on the calling thread, and
+// its text is handed to the log window on the GUI thread.
 //
 // One instance serves every worker; it is installed once at start-up and
 // stays until the program ends.

@@ -1,9 +1,11 @@
 // The step base's worker and the window changes it posts: carried out on the
 // GUI thread, in posting order (phase changes included), dropped once the
-// step is cancelled; questions asked by a worker answered on the GUI thread.
+// step is cancelled; questions asked by a worker answered on the GUI thread;
+// the worker's log lines written at once.
 
 #include "CGaugeProgressSink.h"
 #include "CUpgradeStep.h"
+#include "CWorkerLog.h"
 #include "SimplePanel.h"
 #include "StepTestDialog.h"
 #include "TestPump.h"
@@ -11,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -18,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace
 {
@@ -89,6 +95,33 @@ protected:
 private:
     wxString m_message;
     wxString m_caption;
+};
+
+// A log file as the program keeps it: each line is written and flushed on
+// the thread that logs it.
+class LineFileLog : public wxLog
+{
+public:
+    explicit LineFileLog(const wxString& path) : m_file(path, "w") {}
+    wxString Content() const
+    {
+        wxFFile file(m_file.GetName(), "r");
+        wxString content;
+        file.ReadAll(&content);
+        return content;
+    }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_file.Write(msg + "\n");
+        m_file.Flush();
+    }
+
+private:
+    std::mutex m_lock;
+    wxFFile m_file;
 };
 
 class StepMarshalling : public ::testing::Test
@@ -362,6 +395,40 @@ TEST_F(StepMarshalling, CancelEndsAWaitingQuestionWithoutShowingIt)
     PumpEvents(50);
     EXPECT_EQ(0, hook.m_count);
     later.m_panel->Destroy();
+}
+
+// The toolkit holds back what a secondary thread logs until the GUI thread is
+// idle. A step's worker is attached to the worker log by the base, without
+// the step's Entry doing anything: its line is in the file while it still
+// runs, with the GUI thread never idle meanwhile.
+TEST_F(StepMarshalling, WorkerLinesAreInTheLogFileAtOnce)
+{
+    const wxString path = wxFileName::CreateTempFileName("rxx4-worker-log");
+    LineFileLog file(path);
+    CWorkerLog workerLog(&file, nullptr);
+    CWorkerLog::Install(&workerLog);
+
+    std::atomic<bool> logged{false};
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(RunWorker(
+        [&](WorkerStep& step)
+        {
+            wxLogMessage("sending block %d", 7);
+            logged = true;
+            while (!release && !step.IsCancelled())
+                wxMilliSleep(1);
+        }));
+    // No events dispatched here: the GUI thread has no idle time.
+    for (int waited = 0; !logged && waited < 20000; ++waited)
+        wxMilliSleep(1);
+    const wxString content = file.Content();
+    release = true;
+    EXPECT_TRUE(m_step->WaitForWorker(20000));
+    CWorkerLog::Install(nullptr);
+
+    EXPECT_TRUE(logged.load());
+    EXPECT_TRUE(content.EndsWith("sending block 7\n")) << content;
+    wxRemoveFile(path);
 }
 
 TEST(StepCancelAnswer, StandsForTheUserGoingAway)
