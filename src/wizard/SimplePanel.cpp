@@ -1,5 +1,6 @@
 #include "SimplePanel.h"
 
+#include "CStatusText.h"
 #include "wxGaugeEx.h"
 
 #include <wx/sizer.h>
@@ -20,8 +21,9 @@ SimplePanel::SimplePanel(wxWindow* parent)
     m_message->Hide();
     sizer->Add(m_message, 0, wxALL | wxEXPAND, 5);
     sizer->Add(-1, -1, 1, wxALL, 5);
-    m_status = new wxStaticText(this, ID_STATICTEXT2, "Label", wxDefaultPosition, wxDefaultSize,
-                                wxALIGN_CENTRE, "ID_STATICTEXT2");
+    // Stays centred across the page whatever text a worker puts in.
+    m_status = new CStatusText(this, ID_STATICTEXT2, "Label", wxDefaultPosition, wxDefaultSize,
+                               wxALIGN_CENTRE, "ID_STATICTEXT2");
     m_status->Hide();
     sizer->Add(m_status, 0, wxALL | wxEXPAND, 5);
     sizer->Add(-1, -1, 1, wxALL, 5);

@@ -26,6 +26,8 @@ public:
     // explains something).
     void ShowMessage(const wxString& text);
 
+    // A CStatusText: a new text (SetLabel, also from a posted step event)
+    // keeps the line centred across the page and shows it whole.
     wxStaticText* m_status = nullptr;
     wxGaugeEx* m_gauge = nullptr;
     wxStaticText* m_message = nullptr;

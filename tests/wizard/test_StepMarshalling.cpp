@@ -1,7 +1,7 @@
 // The step base's worker and the window changes it posts: carried out on the
 // GUI thread, in posting order (phase changes included), dropped once the
 // step is cancelled; questions asked by a worker answered on the GUI thread;
-// the worker's log lines written at once.
+// the worker's log lines written at once; the status line kept centred.
 
 #include "CGaugeProgressSink.h"
 #include "CUpgradeStep.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcscreen.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -395,6 +396,55 @@ TEST_F(StepMarshalling, CancelEndsAWaitingQuestionWithoutShowingIt)
     PumpEvents(50);
     EXPECT_EQ(0, hook.m_count);
     later.m_panel->Destroy();
+}
+
+// A status text that a worker sets shows centred on the page and whole,
+// whether it is shorter, longer or has more lines than the one before: the
+// label must not keep the place and size of its old text.
+TEST_F(StepMarshalling, StatusTextSetByTheWorkerStaysCentredAndWhole)
+{
+    SimplePanel* page = m_step->Page();
+    wxStaticText* status = page->m_status;
+    m_dialog->SetClientSize(600, 400);
+    page->SetSize(m_dialog->GetClientSize());
+    status->Show();
+    page->Layout();
+    m_dialog->Show();
+    PumpEvents(50);
+
+    const wxString texts[] = {"OK", "Sending the main image, block 1200 of 2048\nPlease wait",
+                              "Error"};
+    const int count = 3;
+    std::atomic<int> checked{0};
+    ASSERT_TRUE(RunWorker(
+        [&](WorkerStep& step)
+        {
+            for (int i = 0; i < count && !step.IsCancelled(); ++i)
+            {
+                step.SetLabelText(status, texts[i]);
+                while (checked <= i && !step.IsCancelled())
+                    wxMilliSleep(1);
+            }
+        }));
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(texts[i]);
+        ASSERT_TRUE(PumpEventsUntil([&] { return m_dialog->m_handled.size() > size_t(i); }));
+        PumpEvents(20);
+        EXPECT_EQ(texts[i], status->GetLabel());
+
+        const wxRect rect = status->GetRect();
+        EXPECT_NEAR(rect.x + rect.width / 2.0, page->GetClientSize().x / 2.0, 2.0);
+        const wxSize best = status->GetBestSize();
+        wxScreenDC dc;
+        dc.SetFont(status->GetFont());
+        const wxSize text = dc.GetMultiLineTextExtent(texts[i]);
+        EXPECT_GE(best.x + 2, text.x);
+        EXPECT_GE(best.y + 2, text.y);
+        EXPECT_GE(rect.width, best.x) << "the whole text shows";
+        EXPECT_GE(rect.height, best.y) << "every line shows";
+        checked = i + 1;
+    }
 }
 
 // The toolkit holds back what a secondary thread logs until the GUI thread is
