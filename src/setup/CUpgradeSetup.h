@@ -23,6 +23,14 @@
 
 class CComPort;
 
+// What the command line decided about the run (see ApplyCommandLine).
+enum class CommandLineOutcome
+{
+    Go,      // every argument was taken: the run goes on
+    Help,    // an argument the program does not know: show the options, then end
+    Refused, // a file or value an option names cannot be used: end without a word
+};
+
 class CUpgradeSetup
 {
 public:
@@ -45,6 +53,27 @@ public:
     // (false if that fails); then m_mainVersion, m_dspVersion and, for the ZN782
     // (video index 2) or ZN782M (3, 4) boards, m_videoVersion from the catalogues.
     bool PrepareUpgradeSelection();
+
+    // Reads the program's arguments once at start-up, before any window of the
+    // wizard: argv[0] is the program's path, argc counts it. Logs "command line:"
+    // with every argument when there is more than the path, then applies the
+    // options in order (option words in any letter case, values as written; a
+    // later option overwrites an earlier one):
+    //   -auto, -model <model>, -com <port>, -mcu <file> [video config],
+    //   -dsp <master file|NULL> [slave file], -hx400 <file>, -hx450 <file>,
+    //   -log-settings, -fast.
+    // Help: an argument without "-", an unknown option word ("-h" too), an option
+    // without its value, a model that is not one of ModelNames. Refused: a file
+    // that its catalogue will not load, a configuration word that is not eight
+    // hexadecimal digits, "-dsp" leaving no DSP image. The walk stops at the
+    // first of these; what the options before it changed stays changed.
+    // On POSIX a port is a device path and keeps its case; only a Windows-style
+    // name ("com3") is upper-cased. Window-free.
+    CommandLineOutcome ApplyCommandLine(int argc, const wxChar* const* argv);
+
+    // ApplyCommandLine, and on Help shows the command-line help dialog modally.
+    // True when the run may go on. GUI thread; defined in rxx4_setup_gui.
+    bool ParseCommandLine(int argc, const wxChar* const* argv);
 
     // Command line.
     bool m_logSettings;         // "-log-settings": extra log lines in the settings transfer

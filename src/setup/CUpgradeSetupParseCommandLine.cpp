@@ -1,0 +1,23 @@
+// The part of the command line that shows a window: kept in the GUI library so
+// that the option walk itself needs no more than wxBase.
+#include "CUpgradeSetup.h"
+
+#include "CommandLineHelpDialog.h"
+
+bool CUpgradeSetup::ParseCommandLine(int argc, const wxChar* const* argv)
+{
+    switch (ApplyCommandLine(argc, argv))
+    {
+    case CommandLineOutcome::Go:
+        return true;
+    case CommandLineOutcome::Help:
+    {
+        CommandLineHelpDialog help;
+        help.ShowModal();
+        return false;
+    }
+    case CommandLineOutcome::Refused:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// The dialog that lists the command-line options, shown when the command line
+// holds an argument the program does not know. It has no parent (the wizard is
+// not shown yet), a heading, a two-column grid of option and description, and
+// an OK button. GUI thread only.
+
+#include <wx/dialog.h>
+
+class CommandLineHelpDialog : public wxDialog
+{
+public:
+    struct Row
+    {
+        const char* option;      // "-mcu <file> [video config]"
+        const char* description; // untranslated; the dialog shows the translation
+    };
+    static constexpr int ROW_COUNT = 10;
+    // The grid's rows, in order, from "-h" to "-fast".
+    static const Row Rows[ROW_COUNT];
+
+    CommandLineHelpDialog();
+};

@@ -1,0 +1,309 @@
+// The loader's command line: what each option leaves in the setup, which
+// arguments bring up the help and which end the run without a word.
+
+#include "CUpgradeSetup.h"
+
+#include "FirmwareImages.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// One S2 record (24-bit address) with its count and check byte.
+std::string S2Record(uint32_t address, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> bytes;
+    bytes.push_back(static_cast<uint8_t>(data.size() + 4));
+    bytes.push_back(static_cast<uint8_t>(address >> 16));
+    bytes.push_back(static_cast<uint8_t>(address >> 8));
+    bytes.push_back(static_cast<uint8_t>(address));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t byte : bytes)
+        sum += byte;
+    bytes.push_back(static_cast<uint8_t>(~sum));
+    std::string line = "S2";
+    char hex[3];
+    for (uint8_t byte : bytes)
+    {
+        std::snprintf(hex, sizeof hex, "%02X", byte);
+        line += hex;
+    }
+    return line + "\r\n";
+}
+
+// Image files of every kind in a fresh folder, removed afterwards.
+class CommandLineFiles
+{
+public:
+    CommandLineFiles()
+    {
+        char pattern[] = "/tmp/rxx4-cmdline-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        m_dir = made != nullptr ? made : "";
+        Write("mcu.s2", S2Record(McuImageBaseAddress, {0x11, 0x22, 0x33, 0x44}) + "S9030000FC\r\n");
+        Write("mcu2.s2", S2Record(McuImageBaseAddress, {0x55, 0x66}));
+        Write("mcu-bom.s2", "\xEF\xBB\xBF" + S2Record(McuImageBaseAddress, {0x77, 0x88}));
+        // Records the MCU does not take: S1 and S3 addresses only.
+        Write("mcu-s1-s3.s19", "S1050000AABB95\r\nS30900000000AABBCCDDE8\r\n");
+        Write("mcu-bad.s2", "S2FFFFFF\r\n");
+        Write("zn782m.s2", S2Record(ZN782MImageBaseAddress, {0xA5, 0x5A}));
+        Write("zn782.bin", std::string(ZN782ImageSize, '\x42'));
+        Write("master.txt", "// master DSP\nheader,1\n305419896,\n2,\n");
+        Write("slave.txt", "header,1\n7,\n8,\n9,\n");
+    }
+    ~CommandLineFiles()
+    {
+        std::error_code ignored;
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir, ignored);
+    }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+private:
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << content;
+    }
+    std::string m_dir;
+};
+
+const CommandLineFiles& Files()
+{
+    static const CommandLineFiles files;
+    return files;
+}
+
+// Runs the command line "rxx4-loader <args>" on a fresh setup; "@name" stands
+// for the path of that test file.
+struct CommandLineRun
+{
+    CUpgradeSetup setup;
+    CommandLineOutcome outcome = CommandLineOutcome::Go;
+    std::vector<wxString> logged;
+
+    explicit CommandLineRun(const std::vector<std::string>& args)
+    {
+        std::vector<wxString> texts{wxS("/usr/bin/rxx4-loader")};
+        for (const std::string& arg : args)
+            texts.push_back(arg.rfind('@', 0) == 0 ? wxString(Files().Path(arg.substr(1)))
+                                                   : wxString::FromUTF8(arg.c_str()));
+        std::vector<const wxChar*> argv;
+        for (const wxString& text : texts)
+            argv.push_back(text.wc_str());
+        rxx4test::LogCapture log;
+        outcome = setup.ApplyCommandLine(static_cast<int>(argv.size()), argv.data());
+        logged = log.Lines();
+    }
+};
+
+const uint8_t* McuBytes(CUpgradeSetup& setup)
+{
+    return static_cast<const uint8_t*>(setup.m_mcuData.GetImageData(0));
+}
+
+struct Case
+{
+    const char* name;
+    std::vector<std::string> args;
+    CommandLineOutcome outcome;
+    std::function<void(CommandLineRun&)> check; // what the setup holds afterwards
+};
+
+const Case Cases[] = {
+    {"no arguments",
+     {},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_TRUE(run.logged.empty());
+         EXPECT_FALSE(run.setup.m_auto || run.setup.m_fast || run.setup.m_programFromFile);
+     }},
+    {"flags in capitals",
+     {"-AUTO", "-Log-Settings", "-FAST"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_TRUE(run.setup.m_auto && run.setup.m_logSettings && run.setup.m_fast);
+         EXPECT_FALSE(run.setup.m_programFromFile);
+     }},
+    {"model in lower case",
+     {"-MODEL", "r514"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run) { EXPECT_EQ(run.setup.m_forcedModel, "R514"); }},
+    {"later model wins",
+     {"-model", "R514", "-model", "r544"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run) { EXPECT_EQ(run.setup.m_forcedModel, "R544"); }},
+    {"windows port name upper-cased",
+     {"-com", "com3"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run) { EXPECT_EQ(run.setup.m_commandLinePort, "COM3"); }},
+    {"device path keeps its case",
+     {"-COM", "/dev/serial/by-id/usb-Ab_0", "-com", "/dev/ttyUSB0"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run) { EXPECT_EQ(run.setup.m_commandLinePort, "/dev/ttyUSB0"); }},
+    {"mcu file then an option",
+     {"-mcu", "@mcu.s2", "-fast"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_TRUE(run.setup.m_loadModule[MODULE_MAIN] && run.setup.m_programFromFile);
+         EXPECT_TRUE(run.setup.m_fast);
+         EXPECT_EQ(run.setup.m_selected.m_hardwareConfig, 0u) << "no configuration word taken";
+         ASSERT_NE(McuBytes(run.setup), nullptr);
+         EXPECT_EQ(McuBytes(run.setup)[0], 0x11);
+         EXPECT_EQ(McuBytes(run.setup)[3], 0x44);
+     }},
+    {"mcu file with configuration word",
+     {"-mcu", "@mcu.s2", "1A0000B2"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_EQ(run.setup.m_selected.m_hardwareConfig, 0x1A0000B2u);
+         // The word goes into the image the programmer sends.
+         const uint8_t* image = McuBytes(run.setup);
+         ASSERT_NE(image, nullptr);
+         EXPECT_EQ(image[McuHardwareConfigOffset], 0x1A);
+         EXPECT_EQ(image[McuHardwareConfigOffset + 3], 0xB2);
+     }},
+    {"later mcu file replaces the earlier",
+     {"-mcu", "@mcu.s2", "-mcu", "@mcu2.s2"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         ASSERT_NE(McuBytes(run.setup), nullptr);
+         EXPECT_EQ(McuBytes(run.setup)[0], 0x55);
+         EXPECT_EQ(McuBytes(run.setup)[2], 0xFF);
+     }},
+    {"mcu file with a byte-order mark",
+     {"-mcu", "@mcu-bom.s2"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         ASSERT_NE(McuBytes(run.setup), nullptr);
+         EXPECT_EQ(McuBytes(run.setup)[0], 0x77) << "the first record is not lost to the mark";
+     }},
+    {"dsp master and slave",
+     {"-dsp", "@master.txt", "@slave.txt"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_EQ(run.setup.m_dspData.GetImageCount(), 2);
+         EXPECT_EQ(run.setup.m_dspData.GetImageSize(0), 2u);
+         EXPECT_EQ(run.setup.m_dspData.GetImageSize(1), 3u);
+         EXPECT_TRUE(run.setup.m_loadModule[MODULE_DSP] && run.setup.m_programFromFile);
+     }},
+    {"dsp slave only",
+     {"-dsp", "Null", "@slave.txt", "-fast"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_EQ(run.setup.m_dspData.GetImageCount(), 1);
+         EXPECT_EQ(run.setup.m_dspData.GetImageSize(1), 3u);
+         EXPECT_TRUE(run.setup.m_loadModule[MODULE_DSP] && run.setup.m_fast);
+     }},
+    {"hx400 file",
+     {"-hx400", "@zn782.bin"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_EQ(run.setup.m_selected.m_videoBoard, 2);
+         EXPECT_TRUE(run.setup.m_loadModule[MODULE_VIDEO_MCU] && run.setup.m_programFromFile);
+     }},
+    {"hx450 file",
+     {"-HX450", "@zn782m.s2"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_EQ(run.setup.m_selected.m_videoBoard, 4);
+         EXPECT_TRUE(run.setup.m_loadModule[MODULE_VIDEO_MCU] && run.setup.m_programFromFile);
+         EXPECT_STREQ(run.setup.m_zn782mData.GetVersion(), wxS("Unknown"));
+     }},
+
+    {"argument without a dash", {"auto"}, CommandLineOutcome::Help, nullptr},
+    {"-h", {"-h"}, CommandLineOutcome::Help, nullptr},
+    {"unknown option",
+     {"-fast", "-turbo"},
+     CommandLineOutcome::Help,
+     [](CommandLineRun& run)
+     { EXPECT_TRUE(run.setup.m_fast) << "options before it were applied"; }},
+    {"auto followed by a word", {"-auto", "R514"}, CommandLineOutcome::Help, nullptr},
+    {"model as the last argument", {"-model"}, CommandLineOutcome::Help, nullptr},
+    {"unknown model",
+     {"-model", "R999"},
+     CommandLineOutcome::Help,
+     [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_forcedModel.empty()); }},
+    {"file option without its file", {"-hx450"}, CommandLineOutcome::Help, nullptr},
+    {"empty argument", {""}, CommandLineOutcome::Help, nullptr},
+
+    {"missing file",
+     {"-mcu", "@no-such-file.s2"},
+     CommandLineOutcome::Refused,
+     [](CommandLineRun& run) { EXPECT_FALSE(run.setup.m_loadModule[MODULE_MAIN]); }},
+    {"bad record", {"-mcu", "@mcu-bad.s2"}, CommandLineOutcome::Refused, nullptr},
+    {"file without a record for the mcu",
+     {"-mcu", "@mcu-s1-s3.s19"},
+     CommandLineOutcome::Refused,
+     [](CommandLineRun& run) { EXPECT_FALSE(run.setup.m_programFromFile); }},
+    {"seven-digit configuration word",
+     {"-mcu", "@mcu.s2", "1A0000B"},
+     CommandLineOutcome::Refused,
+     nullptr},
+    {"dsp NULL alone",
+     {"-dsp", "NULL"},
+     CommandLineOutcome::Refused,
+     [](CommandLineRun& run) { EXPECT_FALSE(run.setup.m_loadModule[MODULE_DSP]); }},
+    {"bad dsp slave", {"-dsp", "NULL", "@mcu.s2"}, CommandLineOutcome::Refused, nullptr},
+    {"wrong-sized hx400 file", {"-hx400", "@mcu.s2"}, CommandLineOutcome::Refused, nullptr},
+};
+
+// gtest names a failing case by its name rather than by its bytes.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CommandLineTest : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(CommandLineTest, Outcome)
+{
+    const Case& c = GetParam();
+    CommandLineRun run(c.args);
+    EXPECT_EQ(static_cast<int>(run.outcome), static_cast<int>(c.outcome));
+    if (c.check)
+        c.check(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<Case>& info)
+                         {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(CommandLineLog, OneLineWithEveryArgumentAsWritten)
+{
+    CommandLineRun run({"-AUTO", "-model", "r514", "-com", "/dev/ttyUSB0"});
+    ASSERT_EQ(run.logged.size(), 1u);
+    EXPECT_EQ(run.logged[0],
+              "command line: /usr/bin/rxx4-loader -AUTO -model r514 -com /dev/ttyUSB0");
+}
+
+} // namespace
