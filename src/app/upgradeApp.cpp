@@ -1,11 +1,15 @@
 #include "upgradeApp.h"
 
+#include "AgreementText.h"
 #include "CWorkerLog.h"
+#include "LicenseDialog.h"
+#include "VersionsDialog.h"
 #include "upgradeDialog.h"
 #include "wxMyLog.h"
 
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 #include <wx/icon.h>
 #include <wx/log.h>
 
@@ -34,7 +38,13 @@ bool upgradeApp::OnInit()
     wxLogMessage(wxT("program start: %s"), argc > 0 ? argv[0] : wxString());
 
     if (!RunStartupGate())
+    {
+        // The toolkit skips OnExit after a refused start-up.
+        CWorkerLog::Install(nullptr);
+        delete m_workerLog;
+        m_workerLog = nullptr;
         return false;
+    }
 
     m_dialog->ShowStep(0);
     SetTopWindow(m_dialog);
@@ -45,7 +55,18 @@ bool upgradeApp::OnInit()
 
 bool upgradeApp::RunStartupGate()
 {
-    return true;
+    m_versionsDialog = BuildVersionsDialog(m_dialog);
+
+    if (!m_dialog->m_setup.ParseCommandLine(argc, argv))
+        return false;
+
+    // A technician who names a module file has accepted the agreement before.
+    if (m_dialog->m_setup.m_programFromFile)
+        return true;
+    LicenseDialog agreement(nullptr);
+    agreement.m_html->SetPage(AgreementHtml);
+    agreement.m_html->SetFocus();
+    return agreement.ShowModal() == wxID_OK;
 }
 
 int upgradeApp::OnRun()

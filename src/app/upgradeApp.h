@@ -35,9 +35,10 @@ public:
     int GetExitStatus() const { return m_exitStatus; }
 
 private:
-    // The start-up gate between the first log line and the first step. Today
-    // it lets every run through; the versions dialog, the command line and the
-    // agreement join it here. False refuses the run.
+    // The start-up gate between the first log line and the first step: builds
+    // the hidden versions dialog, reads the command line (which may show its
+    // help), then asks for the agreement unless a module file was named. False
+    // refuses the run: the program ends with the toolkit's failure status.
     bool RunStartupGate();
     // Shows the log window if it is hidden, else hides it.
     void ToggleLogWindow();

@@ -13,6 +13,14 @@ class wxDialog;
 // The scratch working directory in which the application object started.
 extern wxString g_startDirectory;
 
+// How the start-up showed the agreement (main.cpp accepts it in the user's place).
+struct StartupAgreement
+{
+    int shown = 0;
+    bool hadParent = false;
+};
+extern StartupAgreement g_startupAgreement;
+
 // The whole content of a file ("" when it cannot be read).
 wxString ReadFile(const wxString& path);
 // A fresh path in a fresh directory inside the scratch directory (the file does not exist).

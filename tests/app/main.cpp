@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 
+#include "LicenseDialog.h"
 #include "upgradeApp.h"
 
 #include "ToolkitAssert.h"
@@ -21,6 +22,26 @@
 #include <unistd.h>
 
 wxString g_startDirectory;
+StartupAgreement g_startupAgreement;
+
+namespace
+{
+// Plays the user at start-up: accepts the agreement and notes how it was shown.
+class AgreementAccepter : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* agreement = dynamic_cast<LicenseDialog*>(dialog);
+        if (agreement == nullptr)
+            return wxID_NONE;
+        ++g_startupAgreement.shown;
+        g_startupAgreement.hadParent = agreement->GetParent() != nullptr;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,7 +69,11 @@ int main(int argc, char** argv)
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        if (!wxTheApp->CallOnInit())
+        AgreementAccepter accepter;
+        accepter.Register();
+        const bool started = wxTheApp->CallOnInit();
+        accepter.Unregister();
+        if (!started)
         {
             std::fprintf(stderr, "start-up refused\n");
             result = 1;

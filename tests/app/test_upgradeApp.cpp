@@ -4,13 +4,18 @@
 #include "AppTestSupport.h"
 
 #include "CUpgradeStep.h"
+#include "VersionTables.h"
+#include "VersionsDialog.h"
 #include "upgradeApp.h"
 #include "upgradeDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 #include <wx/toplevel.h>
 
 #include <wx/regex.h>
@@ -70,6 +75,95 @@ TEST(StartUp, WizardShowsTheFirstStepAndTheRunIsLogged)
     ASSERT_NE(logWindow, nullptr);
     EXPECT_FALSE(logWindow->IsShown()) << "hidden until asked for";
     EXPECT_EQ(logWindow->GetParent(), wizard);
+}
+
+TEST(StartUp, AgreementIsAskedOnceWithoutAParent)
+{
+    EXPECT_EQ(g_startupAgreement.shown, 1) << "a run without a module file asks for it";
+    EXPECT_FALSE(g_startupAgreement.hadParent);
+}
+
+namespace
+{
+// The versions dialog is the wizard's child named "dialog" (the log window's
+// frame is the other top-level child).
+wxDialog* VersionsDialog()
+{
+    for (wxWindow* child : Wizard()->GetChildren())
+    {
+        auto* dialog = dynamic_cast<wxDialog*>(child);
+        if (dialog != nullptr && dialog->GetName() == "dialog")
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The text a page shows, as an HTML window of the same dialog renders it.
+wxString RenderedText(wxWindow* parent, const wxString& page)
+{
+    wxHtmlWindow* scratch = new wxHtmlWindow(parent);
+    scratch->SetPage(page);
+    const wxString text = scratch->ToText();
+    scratch->Destroy();
+    return text;
+}
+} // namespace
+
+TEST(StartUp, VersionsDialogListsTheBuiltInVersions)
+{
+    wxDialog* versions = VersionsDialog();
+    ASSERT_NE(versions, nullptr);
+    EXPECT_FALSE(versions->IsShown());
+    EXPECT_EQ(versions->GetTitle(), "Versions");
+    EXPECT_TRUE(versions->HasFlag(wxRESIZE_BORDER));
+
+    auto* html = dynamic_cast<wxHtmlWindow*>(versions->FindWindow("htmlWindow"));
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(html->GetName(), "htmlWindow");
+    EXPECT_EQ(html->ToText(), RenderedText(versions, BuildVersionsPage()));
+    EXPECT_NE(html->ToText().Find("HX420/HX450"), wxNOT_FOUND);
+
+    const wxString page = BuildVersionsPage();
+    const wxString video =
+        "<table border=\"1\"><tr><td colspan=\"2\"><b>Video Versions</b></td></tr>"
+        "<tr><td><b>Video</b></td><td><b>Version</b></td></tr>"
+        "<tr><td>HX400</td>" +
+        BuildZN782VersionCell() + "</tr><tr><td>HX420/HX450</td>" + BuildZN782MVersionCell() +
+        "</tr></table><br><br>";
+    EXPECT_EQ(page,
+              BuildMcuVersionTable() + "<br><br>" + BuildDspVersionTable() + "<br><br>" + video);
+}
+
+TEST(StartUp, ControlShiftVTogglesTheVersionsDialogAndOkHidesIt)
+{
+    wxDialog* versions = VersionsDialog();
+    ASSERT_NE(versions, nullptr);
+    ASSERT_FALSE(versions->IsShown());
+
+    Key(wxEVT_KEY_DOWN, 'V', true, true);
+    EXPECT_FALSE(versions->IsShown()) << "acts on the release";
+    Key(wxEVT_KEY_UP, 'V', true, true);
+    EXPECT_TRUE(versions->IsShown());
+    Key(wxEVT_KEY_UP, 'V', true, false);
+    EXPECT_TRUE(versions->IsShown()) << "Control alone does nothing";
+    Key(wxEVT_KEY_UP, 'V', true, true);
+    EXPECT_FALSE(versions->IsShown());
+
+    Key(wxEVT_KEY_UP, 'V', true, true);
+    ASSERT_TRUE(versions->IsShown());
+    auto* ok = dynamic_cast<wxButton*>(versions->FindWindow(wxID_OK));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->GetName(), "button");
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(ok);
+    ok->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(versions->IsShown());
+    EXPECT_EQ(VersionsDialog(), versions) << "hidden, not destroyed";
+
+    Key(wxEVT_KEY_UP, 'V', true, true);
+    EXPECT_TRUE(versions->IsShown());
+    Key(wxEVT_KEY_UP, 'V', true, true);
+    EXPECT_FALSE(versions->IsShown());
 }
 
 TEST(StartUp, ControlShiftLReleaseTogglesTheLogWindow)
