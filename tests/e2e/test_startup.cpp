@@ -1,0 +1,139 @@
+// The start-up of the real program: the command line, the help it shows for a
+// wrong option, the end-user agreement and the exit status of each way out.
+
+#include "LoaderProcess.h"
+#include "SimUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rxx4test
+{
+namespace
+{
+
+const char* const WIZARD = "RXX4 Firmware Loader";
+const char* const AGREEMENT = "License Agreement";
+const char* const HELP = "Command Line Options";
+// The toolkit's failure status, -1, as the parent sees it.
+constexpr int REFUSED = 255;
+
+class StartUp : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
+    }
+
+    // Ends the program by its window's close box and returns its exit status
+    // (-2 when it did not end).
+    static int CloseAndWait(LoaderProcess& loader, const char* title)
+    {
+        const Window window = loader.WaitForWindow(title);
+        if (window == 0)
+            return -2;
+        loader.Close(window);
+        int status = -2;
+        return loader.WaitForExit(&status) ? status : -2;
+    }
+};
+
+TEST_F(StartUp, AcceptedAgreementLeadsToTheWizardWhichExitsWithZero)
+{
+    LoaderProcess loader({});
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_TRUE(loader.AcceptAgreement());
+    EXPECT_EQ(CloseAndWait(loader, WIZARD), 0) << "on the welcome page it closes without asking";
+    const std::vector<std::string> log = loader.LogMessages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], std::string("program start: ") + RXX4_LOADER_PATH);
+}
+
+TEST_F(StartUp, DeclinedAgreementEndsTheRunWithoutTheWizard)
+{
+    // The close box, and Return on "I Disagree", the default button.
+    for (bool byKey : {false, true})
+    {
+        LoaderProcess loader({});
+        ASSERT_TRUE(loader.IsRunning());
+        const Window agreement = loader.WaitForWindow(AGREEMENT);
+        ASSERT_NE(agreement, 0u);
+        if (byKey)
+            loader.TypeKeys(agreement, {"Return"});
+        else
+            loader.Close(agreement);
+        int status = 0;
+        ASSERT_TRUE(loader.WaitForExit(&status)) << (byKey ? "Return" : "close box");
+        EXPECT_EQ(status, REFUSED);
+        for (const std::string& title : loader.TitlesSeen())
+            EXPECT_EQ(title, AGREEMENT) << "no other window was shown";
+    }
+}
+
+TEST_F(StartUp, WrongOptionShowsTheHelpAndOpensNoPort)
+{
+    SimUnit unit;
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-com", unit.LinkPath(), "-turbo"});
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_NE(loader.WaitForWindow(HELP), 0u);
+
+    const std::string port = std::filesystem::canonical(unit.LinkPath()).string();
+    for (const std::string& file : loader.OpenFiles())
+        EXPECT_NE(file, port);
+
+    EXPECT_EQ(CloseAndWait(loader, HELP), REFUSED);
+    for (const std::string& title : loader.TitlesSeen())
+        EXPECT_EQ(title, HELP) << "neither the agreement nor the wizard";
+    EXPECT_TRUE(unit.EventsNamed("command").empty());
+}
+
+TEST_F(StartUp, UnusableModuleFileEndsTheRunSilently)
+{
+    LoaderProcess loader({"-fast", "-mcu", "/nonexistent/main.s2"});
+    ASSERT_TRUE(loader.IsRunning());
+    int status = 0;
+    ASSERT_TRUE(loader.WaitForExit(&status));
+    EXPECT_EQ(status, REFUSED);
+    EXPECT_TRUE(loader.TitlesSeen().empty()) << "no window at all";
+    const std::vector<std::string> expected{
+        std::string("program start: ") + RXX4_LOADER_PATH,
+        std::string("command line: ") + RXX4_LOADER_PATH + " -fast -mcu /nonexistent/main.s2",
+    };
+    EXPECT_EQ(loader.LogMessages(), expected);
+}
+
+TEST_F(StartUp, ModuleFileSkipsTheAgreement)
+{
+    char folder[] = "/tmp/rxx4-e2e-files-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    // Two bytes at the start of the main MCU's image.
+    const std::string image = WriteTestFile(folder, "main.s2", "S2060D00007788ED\r\n");
+
+    LoaderProcess loader({"-mcu", image});
+    ASSERT_TRUE(loader.IsRunning());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    for (const std::string& title : loader.TitlesSeen())
+        EXPECT_NE(title, AGREEMENT) << title;
+
+    // There is no welcome page with a module file: the wizard stands on a step
+    // where leaving needs confirming, and Yes is the default answer.
+    loader.Close(wizard);
+    const Window confirm = loader.WaitForWindow("Confirm Exit");
+    ASSERT_NE(confirm, 0u);
+    loader.TypeKeys(confirm, {"Return"});
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status));
+    EXPECT_EQ(status, 0);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace rxx4test
