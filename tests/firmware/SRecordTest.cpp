@@ -9,30 +9,12 @@
 #include "CUpgradeDataMCU.h"
 #include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
+#include "SRecordText.h"
 #include "TempDir.h"
 
 namespace
 {
-// An S2 record line with a correct count and checksum.
-std::string S2(uint32_t address, const std::vector<uint8_t>& data)
-{
-    std::vector<uint8_t> bytes = {
-        static_cast<uint8_t>(data.size() + 4), static_cast<uint8_t>(address >> 16),
-        static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t b : bytes)
-        sum += b;
-    bytes.push_back(static_cast<uint8_t>(~sum));
-    std::string line = "S2";
-    char hex[3];
-    for (uint8_t b : bytes)
-    {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line;
-}
+using rxx4test::S2Record;
 
 // Reads `content` into a 16-byte buffer of 0xEE covering addresses 0x1000 to 0x100F.
 struct ReadResult
@@ -86,9 +68,9 @@ TEST(SRecordFile, AppliesS2RecordsInFileOrderAndSkipsOtherLines)
                                 "S1051000AABB8F\n"         // 16-bit address
                                 "S30910001000CCDDEEFF33\n" // 32-bit address
                                 "some text that is not a record\n" +
-                                S2(0x1000, {1, 2, 3, 4}) + "\r\n" +       // CR LF
-                                S2(0x1002, {9}) + "\r" +                  // CR alone
-                                S2(0x100C, {0xC, 0xD, 0xE, 0xF}) + "\n" + // ends at the end
+                                S2Record(0x1000, {1, 2, 3, 4}) + "\r\n" +       // CR LF
+                                S2Record(0x1002, {9}) + "\r" +                  // CR alone
+                                S2Record(0x100C, {0xC, 0xD, 0xE, 0xF}) + "\n" + // ends at the end
                                 "S804000000FB\n";
     const ReadResult r = ReadInto16(content);
     ASSERT_TRUE(r.ok);
@@ -99,7 +81,7 @@ TEST(SRecordFile, AppliesS2RecordsInFileOrderAndSkipsOtherLines)
 
 TEST(SRecordFile, AcceptsLowerCaseDigits)
 {
-    std::string line = S2(0x1000, {0xAB, 0xCD});
+    std::string line = S2Record(0x1000, {0xAB, 0xCD});
     for (char& c : line)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const ReadResult r = ReadInto16(line + "\n");
@@ -113,8 +95,8 @@ TEST(SRecordFile, AcceptsLowerCaseDigits)
 TEST(SRecordFile, SkipsAByteOrderMarkAtTheStart)
 {
     const std::string bom = "\xEF\xBB\xBF";
-    const std::string first = S2(0x1000, {1, 2});
-    const std::string second = S2(0x100E, {3, 4});
+    const std::string first = S2Record(0x1000, {1, 2});
+    const std::string second = S2Record(0x100E, {3, 4});
     std::string lower = first;
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -140,7 +122,7 @@ TEST(SRecordFile, SkipsAByteOrderMarkAtTheStart)
 
 TEST(SRecordFile, RefusesBadRecords)
 {
-    const std::string good = S2(0x1000, {1, 2, 3, 4}); // "S208001000" "01020304" checksum
+    const std::string good = S2Record(0x1000, {1, 2, 3, 4}); // "S208001000" "01020304" checksum
     struct Case
     {
         const char* what;
@@ -157,10 +139,10 @@ TEST(SRecordFile, RefusesBadRecords)
         {"count and checksum only", "S201FE\n"},
         {"shorter than count, address and checksum", "S2030000FC\n"},
         {"truncated in the middle of a record", good.substr(0, 12)},
-        {"65 bytes in one record", S2(0x1000, std::vector<uint8_t>(60, 0)) + "\n"},
-        {"below the range", S2(0x0FFF, {1}) + "\n"},
-        {"one byte past the range", S2(0x100D, {1, 2, 3, 4}) + "\n"},
-        {"above the range", S2(0x2000, {1}) + "\n"},
+        {"65 bytes in one record", S2Record(0x1000, std::vector<uint8_t>(60, 0)) + "\n"},
+        {"below the range", S2Record(0x0FFF, {1}) + "\n"},
+        {"one byte past the range", S2Record(0x100D, {1, 2, 3, 4}) + "\n"},
+        {"above the range", S2Record(0x2000, {1}) + "\n"},
         {"bad record after good ones", good + "\n" + good + "x\n"},
         {"empty file", ""},
         // A file without data for the buffer would leave it as it was: for a module, an
@@ -180,7 +162,8 @@ TEST(SRecordFile, RefusesBadRecords)
     TempDir dir;
     std::vector<uint8_t> buffer(64);
     const CUpgradeData::AddressRange range{0x1000, 64};
-    const std::string path = dir.Write("max.s28", S2(0x1005, std::vector<uint8_t>(59, 7)) + "\n");
+    const std::string path =
+        dir.Write("max.s28", S2Record(0x1005, std::vector<uint8_t>(59, 7)) + "\n");
     EXPECT_TRUE(CUpgradeData::ReadSRecordFile(path, buffer.data(), &range, 1));
     EXPECT_EQ(buffer[63], 7);
 }
@@ -191,12 +174,12 @@ TEST(SRecordFile, MapsSeveralRangesIntoOneBuffer)
     const CUpgradeData::AddressRange ranges[2] = {{0x100, 4}, {0x800, 4}};
     std::vector<uint8_t> buffer(8, 0);
     const std::string path =
-        dir.Write("two.s28", S2(0x102, {1, 2}) + "\n" + S2(0x800, {3, 4, 5, 6}) + "\n");
+        dir.Write("two.s28", S2Record(0x102, {1, 2}) + "\n" + S2Record(0x800, {3, 4, 5, 6}) + "\n");
     ASSERT_TRUE(CUpgradeData::ReadSRecordFile(path, buffer.data(), ranges, 2));
     EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 1, 2, 3, 4, 5, 6}));
 
     // A record that straddles the two ranges lies in neither.
-    const std::string straddle = dir.Write("straddle.s28", S2(0x103, {1, 2}) + "\n");
+    const std::string straddle = dir.Write("straddle.s28", S2Record(0x103, {1, 2}) + "\n");
     EXPECT_FALSE(CUpgradeData::ReadSRecordFile(straddle, buffer.data(), ranges, 2));
     EXPECT_FALSE(CUpgradeData::ReadSRecordFile(dir.File("missing.s28"), buffer.data(), ranges, 2));
 }
@@ -205,12 +188,12 @@ TEST(SRecordFile, McuImageEndsExactlyAtTheLastAddress)
 {
     TempDir dir;
     CUpgradeDataMCU mcu;
-    ASSERT_TRUE(mcu.LoadFile(dir.Write("end.s28", S2(0xFFFFC, {1, 2, 3, 4}) + "\n"), 0));
+    ASSERT_TRUE(mcu.LoadFile(dir.Write("end.s28", S2Record(0xFFFFC, {1, 2, 3, 4}) + "\n"), 0));
     const auto* data = static_cast<const uint8_t*>(mcu.GetImageData(0));
     EXPECT_EQ(data[McuImageSize - 1], 4);
     EXPECT_EQ(data[0], 0xFF);
-    EXPECT_FALSE(mcu.LoadFile(dir.Write("past.s28", S2(0xFFFFD, {1, 2, 3, 4}) + "\n"), 0));
-    EXPECT_FALSE(mcu.LoadFile(dir.Write("low.s28", S2(0xCFFFF, {1}) + "\n"), 0));
+    EXPECT_FALSE(mcu.LoadFile(dir.Write("past.s28", S2Record(0xFFFFD, {1, 2, 3, 4}) + "\n"), 0));
+    EXPECT_FALSE(mcu.LoadFile(dir.Write("low.s28", S2Record(0xCFFFF, {1}) + "\n"), 0));
 }
 
 // A module file without a single data byte for the module's image would load as erased
@@ -229,28 +212,30 @@ TEST(SRecordFile, ModuleFileWithoutImageDataIsRefused)
          "S00600004844521B\nS1051000AABB8F\nS30910001000CCDDEEFF33\nS9030000FC\n"},
         {"header and end record only", "S00600004844521B\nS804000000FB\n"},
         {"blank lines only", "\r\n\n"},
-        {"S2 records without data bytes", S2(0xD0000, {}) + "\n" + S2(0x100000, {}) + "\n"},
+        {"S2 records without data bytes",
+         S2Record(0xD0000, {}) + "\n" + S2Record(0x100000, {}) + "\n"},
     };
     TempDir dir;
     CUpgradeDataMCU mcu;
     CUpgradeDataZN782M video;
-    ASSERT_TRUE(mcu.LoadFile(dir.Write("mcu.s28", S2(0xD0000, {0x11}) + "\n"), 0));
-    ASSERT_TRUE(video.LoadFile(dir.Write("video.s28", S2(0x100000, {0x22}) + "\n"), 0));
+    ASSERT_TRUE(mcu.LoadFile(dir.Write("mcu.s28", S2Record(0xD0000, {0x11}) + "\n"), 0));
+    ASSERT_TRUE(video.LoadFile(dir.Write("video.s28", S2Record(0x100000, {0x22}) + "\n"), 0));
     for (const Case& c : noData)
     {
         const std::string path = dir.Write("nodata.s28", c.content);
         EXPECT_FALSE(mcu.LoadFile(path, 0)) << c.what;
         EXPECT_FALSE(video.LoadFile(path, 0)) << c.what;
     }
-    EXPECT_FALSE(mcu.LoadFile(dir.Write("video-only.s28", S2(0x100000, {1}) + "\n"), 0));
-    EXPECT_FALSE(video.LoadFile(
-        dir.Write("below.s28", S2(0xD0000, {1}) + "\n" + S2(0xFFFFC, {1, 2, 3, 4}) + "\n"), 0))
+    EXPECT_FALSE(mcu.LoadFile(dir.Write("video-only.s28", S2Record(0x100000, {1}) + "\n"), 0));
+    EXPECT_FALSE(video.LoadFile(dir.Write("below.s28", S2Record(0xD0000, {1}) + "\n" +
+                                                           S2Record(0xFFFFC, {1, 2, 3, 4}) + "\n"),
+                                0))
         << "data only below the video image";
     EXPECT_EQ(static_cast<const uint8_t*>(mcu.GetImageData(0))[0], 0x11) << "earlier image";
     EXPECT_EQ(static_cast<const uint8_t*>(video.GetImageData(0))[0], 0x22) << "earlier image";
 
     // One record that reaches into the video image is enough.
-    ASSERT_TRUE(video.LoadFile(dir.Write("across.s28", S2(0xFFFFE, {1, 2, 3, 4}) + "\n"), 0));
+    ASSERT_TRUE(video.LoadFile(dir.Write("across.s28", S2Record(0xFFFFE, {1, 2, 3, 4}) + "\n"), 0));
     const auto* data = static_cast<const uint8_t*>(video.GetImageData(0));
     EXPECT_EQ(data[0], 3);
     EXPECT_EQ(data[1], 4);

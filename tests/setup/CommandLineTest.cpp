@@ -5,6 +5,7 @@
 
 #include "FirmwareImages.h"
 #include "LogCapture.h"
+#include "SRecordText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,10 @@
 namespace
 {
 
-// One S2 record (24-bit address) with its count and check byte.
+// One S2 record line (24-bit address) with its count and check byte.
 std::string S2Record(uint32_t address, const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> bytes;
-    bytes.push_back(static_cast<uint8_t>(data.size() + 4));
-    bytes.push_back(static_cast<uint8_t>(address >> 16));
-    bytes.push_back(static_cast<uint8_t>(address >> 8));
-    bytes.push_back(static_cast<uint8_t>(address));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t byte : bytes)
-        sum += byte;
-    bytes.push_back(static_cast<uint8_t>(~sum));
-    std::string line = "S2";
-    char hex[3];
-    for (uint8_t byte : bytes)
-    {
-        std::snprintf(hex, sizeof hex, "%02X", byte);
-        line += hex;
-    }
-    return line + "\r\n";
+    return rxx4test::S2Record(address, data) + "\r\n";
 }
 
 // Image files of every kind in a fresh folder, removed afterwards.
