@@ -44,6 +44,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -115,6 +116,19 @@ public:
     // The answer that stands for "the user went away": wxCANCEL when the box
     // has a Cancel button, else wxNO when it has Yes/No, else wxOK.
     static int CancelAnswer(long style);
+
+    // --- The unit's protocol (worker thread), on the setup's open port ---
+    // Thin members over UnitProtocol.h, which says what each does; the port is
+    // m_setup->m_port, which must be open. Gauges are updated through
+    // SetGaugeValue.
+
+    wxString QueryValue(const wxString& key, int timeoutMs);
+    bool DownloadBootLoader(const unsigned char* image, int length, const wxString& readyPattern);
+    void BreakAndSettle();
+    bool SendBlocks(const unsigned char* data, unsigned length, unsigned blockSize, unsigned window,
+                    int ackTimeoutMs, wxGaugeEx* gauge);
+    bool ReadUInt32(uint32_t& value, int timeoutMs);
+    bool VerifyChecksum(uint32_t expected, int timeoutMs);
 
     // --- Worker control ---
 

@@ -1,0 +1,70 @@
+#pragma once
+
+// The unit's command protocol over an open port.
+//
+// The main firmware speaks text: the PC sends CR, a command, CR; a query is a
+// dotted key and "?" ("Main.Version?"), and the unit answers with a line of the
+// key, "=" and the value, in any letter case, possibly after lines nobody asked
+// for. Once a boot loader has been handed over (DownloadBootLoader), raw bytes
+// pass instead: blocks of firmware, the two-byte acknowledgement "OK", and
+// 32-bit numbers most significant byte first.
+//
+// Window-free: the wizard's step base calls these with the setup's port and a
+// progress sink for its gauge; tests call them against the simulated unit.
+// They run on one thread per port (the current step's worker), log only the
+// lines named below, and report success as bool.
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class CComPort;
+class CProgressSink;
+
+namespace UnitProtocol
+{
+
+// Sends "<key>?" and waits up to timeoutMs for the line "<key>=..." (letter
+// case ignored, other lines skipped). Returns the text after the first "=",
+// or an empty text when no such line came. Logs nothing.
+wxString QueryValue(CComPort& port, const wxString& key, int timeoutMs);
+
+// Asks the main firmware to take a boot loader ("Main.Upgrade=Boot", answered
+// by "Main.Upgrade=OK" within 3000 ms), sends the loader's length bytes 100 ms
+// later in one write, and waits up to 3000 ms for a line matching readyPattern
+// (the loader's announcement, letter case ignored). Logs "download boot loader
+// OK" or "download boot loader error".
+bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
+                        const wxString& readyPattern);
+
+// Ends a module-load attempt: a 50 ms line break (the unit leaves any loader
+// and restarts its main firmware), a 2000 ms pause, and then everything the
+// port received meanwhile is discarded, so that late bytes of the attempt
+// (acknowledgements, a checksum after its time-out) cannot be taken as the
+// start of the next reply.
+void BreakAndSettle(CComPort& port);
+
+// Sends length bytes in blocks of blockSize; the loader acknowledges each block
+// with "OK". At most window / blockSize blocks are unacknowledged: an
+// acknowledgement is read (within ackTimeoutMs) only when that many are
+// outstanding, and the ones still due at the end. progress (may be null) gets
+// position * 100 / length before each block; it never reaches 100 here. False
+// at the first missing acknowledgement (nothing more is sent, nothing logged).
+// window must be at least blockSize.
+bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsigned blockSize,
+                unsigned window, int ackTimeoutMs, CProgressSink* progress);
+
+// Reads a 32-bit number sent most significant byte first. False (value
+// untouched, nothing logged) when 4 bytes did not arrive within timeoutMs.
+bool ReadUInt32(CComPort& port, uint32_t& value, int timeoutMs);
+
+// Reads a 32-bit checksum as ReadUInt32 does and compares it with expected.
+// Logs "timeout reading checksum" when it did not arrive; a mismatch is the
+// caller's to report.
+bool VerifyChecksum(CComPort& port, uint32_t expected, int timeoutMs);
+
+} // namespace UnitProtocol
+
+// The CRC-32 of IEEE 802.3 and zlib over length bytes (0xCBF43926 for the
+// nine ASCII digits "123456789"): the checksum the unit's loaders report.
+uint32_t Crc32(const unsigned char* data, int length);
