@@ -1,19 +1,35 @@
 #pragma once
 
-// The hardware page (index 4): the user confirms DSP board, video board and tuner.
+// The hardware page (index 4): after detection the user confirms the DSP board,
+// the video board and the digital tuner of the unit; for a unit found in
+// recovery mode, the model, the video board and the tuner (SelectHardwarePanel).
 //
-// Stand-in until the step is built: it never applies, so the wizard passes
-// over it in either direction. Created by class name by the wizard dialog.
+// Next stores the choices into the setup's selected build (m_selected) and logs
+// them. When the selected build name then differs from the detected one, the
+// main firmware has to be replaced first: the step logs so and sets
+// m_buildChangeRequired. It never clears that flag (the port page and
+// detection do), even when a later visit restores the detected choices.
+// Previous leads back to the port page (index 1), past detection, and stores
+// nothing.
+//
+// No worker work: everything runs on the GUI thread. Created by class name by
+// the wizard dialog.
 
 #include "CUpgradeStep.h"
 
 class CSelectHardwareStep : public CUpgradeStep
 {
 public:
-    // Always false: the step does not apply yet.
+    // True unless a module is loaded from a file named on the command line.
     bool IsActive() override;
-    // Never asked while the step does not apply; an empty page.
+    // A SelectHardwarePanel for m_setup, also kept in m_panel.
     wxWindow* CreatePanel(wxWindow* dialog) override;
+    // Stores the choices into m_selected (see above); STEP_NEXT.
+    int GetNextStep() override;
+    // 1: the port page.
+    int GetPrevStep() override { return 1; }
+    bool CanGoBack() override { return true; }
+    bool CanGoNext() override { return true; }
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CSelectHardwareStep);
