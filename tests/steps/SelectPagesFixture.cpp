@@ -64,6 +64,13 @@ void SelectPagesTest::SetUp()
     m_dialog = new upgradeDialog(nullptr, StepTable);
 }
 
+void SelectPagesTest::NewDialog()
+{
+    delete m_dialog;
+    PumpEvents();
+    m_dialog = new upgradeDialog(nullptr, StepTable);
+}
+
 void SelectPagesTest::TearDown()
 {
     delete m_dialog;

@@ -23,6 +23,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A fresh dialog with a fresh setup and no step shown, for each case of a
+    // table: the dialog searches backwards for a target below its current index.
+    void NewDialog();
+
     CUpgradeSetup& State() { return m_dialog->m_setup; }
     int Index() const { return m_dialog->GetStepIndex(); }
     // The page in the dialog's page slot.

@@ -98,7 +98,7 @@ TEST_F(SelectHardwareStepTest, OffersWhatEachModelAllowsWithTheDetectedHardwareS
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.model);
-        State().Reset();
+        NewDialog();
         Detect(c.model, c.build, c.word, c.dspVersion);
         ShowHardwarePage();
 
@@ -182,7 +182,7 @@ TEST_F(SelectHardwareStepTest, NextStoresTheChoicesAndFlagsAnotherMainBuild)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.line);
-        State().Reset();
+        NewDialog();
         Detect("R514", "R514_ZN782M_XM", 0x10000000, "v1.02c");
         ShowHardwarePage();
         ClearLog();
@@ -277,7 +277,7 @@ TEST_F(SelectHardwareStepTest, RecoveryModelChoiceRefillsBoardsAndTunersKeepingW
     for (const Case& c : cases)
     {
         SCOPED_TRACE(wxString::Format("%s %s -> %s", c.video, c.tuner, c.model));
-        State().Reset();
+        NewDialog();
         State().m_recoveryMode = true;
         ShowHardwarePage();
         Choose(VideoChoice(), c.video);

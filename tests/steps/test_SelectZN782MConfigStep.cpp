@@ -82,7 +82,7 @@ TEST_F(SelectZN782MConfigStepTest, AppliesToAnHX450OutsideR514AndR516AndNormalis
     for (const Case& c : cases)
     {
         SCOPED_TRACE(wxString::Format("%s %s %08X file %d", c.model, c.build, c.word, c.fromFile));
-        State().Reset();
+        NewDialog();
         State().m_programFromFile = c.fromFile;
         Select(c.model, c.build, c.word);
 
@@ -150,7 +150,7 @@ TEST_F(SelectZN782MConfigStepTest, ShowsTheWordsOptionsAndNextWritesTheChosenOne
     for (const Case& c : cases)
     {
         SCOPED_TRACE(wxString::Format("%s %08X", c.model, c.word));
-        State().Reset();
+        NewDialog();
         Select(c.model, c.build, c.word);
         m_dialog->ShowStep(5);
         ASSERT_EQ(Index(), 5);
