@@ -9,11 +9,14 @@
 // writes and the bytes it receives as they come from the device (not as its
 // callers take them from its read-ahead buffer).
 //
-// Line format (one event per line, at most 16 bytes per line):
-//   <ms> <port> -> 0D 4D 61 69 6E 2E 4D 6F 64 65 6C 3F 0D     .Main.Model?.
-//   <ms> <port> <- 4D 61 69 6E 2E 4D 6F 64 65 6C 3D 52 35 31 34 0D  Main.Model=R514.
-//   <ms> <port> open 115200 bit/s | speed 9600 bit/s | close
-// where <ms> counts the milliseconds since that port was opened, "->" is sent
+// Line format (one event per line, at most 16 bytes per line; the hexadecimal
+// column is padded to 16 bytes, so the text column stays in place):
+//        0 /dev/ttyUSB0 open 115200 bit/s
+//      112 /dev/ttyUSB0 -> 0D 4D 61 69 6E 2E 4D 6F 64 65 6C 3F 0D           .Main.Model?.
+//      131 /dev/ttyUSB0 <- 4D 61 69 6E 2E 4D 6F 64 65 6C 3D 52 35 31 34 0D  Main.Model=R514.
+//     5120 /dev/ttyUSB0 speed 9600 bit/s
+//     9034 /dev/ttyUSB0 close
+// where the first column counts the milliseconds since that port was opened, "->" is sent
 // and "<-" received, and the text column shows printable ASCII as it is and
 // every other byte as ".". The file is appended to; each trace begins with a
 // line "trace start <local date and time>".
