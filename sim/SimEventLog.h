@@ -19,7 +19,12 @@
 //   "speed"            baud: the speed of the cable's far end changed (also once at start)
 //   "ignored"          bytes, baud, listening: bytes sent at a speed the part of the
 //                      unit that has the line does not listen at
-//   "fault"            name (+ detail): an injected fault took effect
+//   "fault"            name (+ detail): an injected fault took effect, or the
+//                      program broke a rule of the unit:
+//                      name "window", loader, n, unacknowledged, window, count: block n
+//                      arrived while the loader already held window blocks without
+//                      an "OK" on the line (a real loader's buffer would lose it);
+//                      count is the number of such blocks since the unit started
 // Main firmware (line protocol):
 //   "command"          text: one command line received
 //   "reply"            text, due (ms when it leaves; later than t for late answers):

@@ -2,8 +2,11 @@
 
 #include "SimUnitCore.h"
 
-SimLoader::SimLoader(SimUnitCore& unit, std::string module)
-    : SimPart(unit), m_module(std::move(module)), m_lastByteMs(unit.NowMs())
+#include <algorithm>
+
+SimLoader::SimLoader(SimUnitCore& unit, std::string module, size_t windowBlocks)
+    : SimPart(unit), m_module(std::move(module)), m_windowBlocks(windowBlocks),
+      m_lastByteMs(unit.NowMs())
 {
 }
 
@@ -121,4 +124,17 @@ void SimLoader::LogBlock(size_t offset)
                          {"offset", offset},
                          {"size", m_block.size()},
                          {"acks", m_acksOut}});
+    // The blocks before this one that have no "OK" on the line yet still sit
+    // in the loader's buffer; a full buffer has no room for this block.
+    const size_t unacknowledged = m_blockIndex - std::min(m_acksOut, m_blockIndex);
+    if (m_windowBlocks > 0 && unacknowledged >= m_windowBlocks)
+    {
+        const int count = ++m_unit.State().windowFaults;
+        m_unit.Log("fault", {{"name", "window"},
+                             {"loader", m_module},
+                             {"n", m_blockIndex},
+                             {"unacknowledged", unacknowledged},
+                             {"window", m_windowBlocks},
+                             {"count", count}});
+    }
 }

@@ -11,8 +11,15 @@
 
 // Common ground of the four module loaders: the module word, acknowledgements
 // ("OK", with the dropped-acknowledgement fault), big-endian checksums (with the
-// wrong-checksum fault), block reception, and the way back to the resident
-// firmware.
+// wrong-checksum fault), block reception with the receive window, and the way
+// back to the resident firmware.
+//
+// Receive window: a loader that takes blocks has room for windowBlocks of them
+// before it has acknowledged them (ZN782 and ZN782M: 64 blocks of 128 bytes; the
+// main MCU's loader: 8 blocks of 1024 bytes). A block that arrives while that
+// many are unacknowledged (received minus "OK"s that have left) would overflow
+// a real loader's buffer and be lost: it is logged as the fault "window" and
+// counted. The block is still taken, so that the rest of the log stays readable.
 //
 // A pty carries no line break, so a loader returns to the main firmware by
 // itself: after it has sent its final checksum(s) (Finish), or after 1000 ms
@@ -20,7 +27,9 @@
 class SimLoader : public SimPart
 {
 public:
-    SimLoader(SimUnitCore& unit, std::string module);
+    // windowBlocks: blocks the loader holds unacknowledged (0: no window, the
+    // loader takes its data at line speed without acknowledgements).
+    SimLoader(SimUnitCore& unit, std::string module, size_t windowBlocks = 0);
 
     void OnByte(uint8_t byte) final;
     void OnTick() override;
@@ -52,7 +61,7 @@ protected:
 
     // Block reception: total bytes in blocks of blockSize. TakeBlockByte returns
     // true when a block is complete (then Block() holds it and BlockIndex() its
-    // number from 0); "block" is logged by LogBlock.
+    // number from 0); "block" is logged by LogBlock, which also checks the window.
     void BeginBlocks(size_t total, size_t blockSize);
     bool TakeBlockByte(uint8_t byte);
     bool BlocksDone() const { return m_blockReceived >= m_blockTotal; }
@@ -63,6 +72,7 @@ protected:
     const std::string m_module;
 
 private:
+    const size_t m_windowBlocks;
     int64_t m_lastByteMs;
     int m_okCount = 0;
     std::deque<int64_t> m_ackDue; // when each acknowledgement still to leave is due

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <zlib.h>
 
-SimMcuLoader::SimMcuLoader(SimUnitCore& unit) : SimLoader(unit, "MCU")
+SimMcuLoader::SimMcuLoader(SimUnitCore& unit) : SimLoader(unit, "MCU", kWindowBlocks)
 {
     BeginBlocks(kMcuImageSize, kBlockSize);
 }

@@ -18,6 +18,7 @@ public:
     explicit SimMcuLoader(SimUnitCore& unit);
 
     static constexpr size_t kBlockSize = 1024;
+    static constexpr size_t kWindowBlocks = 8;
 
 protected:
     void OnData(uint8_t byte) override;

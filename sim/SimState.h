@@ -19,6 +19,7 @@ struct SimState
     int64_t powerOnAtMs = 0;
     SimSettings settings;
     int settingsWritten = 0;
+    int windowFaults = 0; // blocks that came while a loader's window was full
 
     std::vector<uint8_t> mcuFlash;    // 196,608 bytes (0xD0000 to 0xFFFFF)
     std::vector<uint8_t> zn782Flash;  // 524,288 bytes

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <zlib.h>
 
-SimZn782Loader::SimZn782Loader(SimUnitCore& unit) : SimLoader(unit, "ZN782") {}
+SimZn782Loader::SimZn782Loader(SimUnitCore& unit) : SimLoader(unit, "ZN782", kWindowBlocks) {}
 
 void SimZn782Loader::OnData(uint8_t byte)
 {

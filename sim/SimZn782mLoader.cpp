@@ -5,7 +5,7 @@
 #include <cstring>
 #include <zlib.h>
 
-SimZn782mLoader::SimZn782mLoader(SimUnitCore& unit) : SimLoader(unit, "ZN782M") {}
+SimZn782mLoader::SimZn782mLoader(SimUnitCore& unit) : SimLoader(unit, "ZN782M", kWindowBlocks) {}
 
 uint32_t SimZn782mLoader::SectorCrc(size_t sector) const
 {

@@ -17,6 +17,7 @@ public:
     explicit SimZn782mLoader(SimUnitCore& unit);
 
     static constexpr size_t kBlockSize = 128;
+    static constexpr size_t kWindowBlocks = 64; // 8192 bytes
 
 protected:
     void OnData(uint8_t byte) override;

@@ -1,6 +1,7 @@
 #include "upgradeApp.h"
 
 #include "AgreementText.h"
+#include "CByteTrace.h"
 #include "CWorkerLog.h"
 #include "LicenseDialog.h"
 #include "VersionsDialog.h"
@@ -46,6 +47,8 @@ bool upgradeApp::OnInit()
         return false;
     }
 
+    // Before the first step: detection opens the first port.
+    StartByteTrace();
     m_dialog->ShowStep(0);
     SetTopWindow(m_dialog);
     m_dialog->SetIcon(wxICON(aaaa));
@@ -69,6 +72,18 @@ bool upgradeApp::RunStartupGate()
     return agreement.ShowModal() == wxID_OK;
 }
 
+void upgradeApp::StartByteTrace()
+{
+    const wxString& path = m_dialog->m_setup.m_traceFile;
+    if (path.empty())
+        return;
+    wxString why;
+    if (CByteTrace::Start(path, why))
+        wxLogMessage(wxT("byte trace to %s"), path);
+    else
+        wxLogMessage(wxT("no byte trace: cannot open %s: %s"), path, why);
+}
+
 int upgradeApp::OnRun()
 {
     const int status = wxApp::OnRun();
@@ -81,6 +96,7 @@ int upgradeApp::OnExit()
     CWorkerLog::Install(nullptr);
     delete m_workerLog;
     m_workerLog = nullptr;
+    CByteTrace::Stop(); // writes out the last lines
     return wxApp::OnExit();
 }
 

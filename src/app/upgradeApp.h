@@ -1,8 +1,9 @@
 #pragma once
 
 // The application object. Starts the program in a fixed order (wizard dialog,
-// file log, log window, first log line, start-up gate, first step), offers the
-// hidden log window on Ctrl+Shift+L, and ends when the wizard dialog is gone.
+// file log, log window, first log line, start-up gate, byte trace, first
+// step), offers the hidden log window on Ctrl+Shift+L, and ends when the
+// wizard dialog is gone.
 //
 // Exit status: 0 after the wizard closes; the toolkit's failure status (-1)
 // when start-up is refused; 1 when a run that closes by itself (module files
@@ -40,6 +41,9 @@ private:
     // help), then asks for the agreement unless a module file was named. False
     // refuses the run: the program ends with the toolkit's failure status.
     bool RunStartupGate();
+    // Starts the byte trace when the command line named a file ("-trace"), and
+    // logs where it goes or why it cannot; the run goes on either way.
+    void StartByteTrace();
     // Shows the log window if it is hidden, else hides it.
     void ToggleLogWindow();
 

@@ -1,5 +1,6 @@
 #include "CComPort.h"
 
+#include "CByteTrace.h"
 #include "CDeadline.h"
 #include "SerialDevice.h"
 
@@ -37,13 +38,17 @@ bool CComPort::Open(const wxString& portName, int bitRate)
     }
     m_device = std::move(device);
     m_portName = portName;
+    m_openedAt = std::chrono::steady_clock::now();
     m_lastError.clear();
     m_readTimeout = 1000;
+    CByteTrace::PortOpened(m_portName, bitRate);
     return true;
 }
 
 void CComPort::Close()
 {
+    if (m_device)
+        CByteTrace::PortClosed(m_portName, m_openedAt);
     m_device.reset();
     m_bufferPos = m_bufferEnd = 0;
 }
@@ -55,7 +60,10 @@ bool CComPort::IsOpen() const
 
 bool CComPort::SetBaudRate(int bitRate)
 {
-    return m_device && m_device->SetBitRate(bitRate);
+    if (!m_device || !m_device->SetBitRate(bitRate))
+        return false;
+    CByteTrace::PortSpeed(m_portName, m_openedAt, bitRate);
+    return true;
 }
 
 bool CComPort::SetReadTimeout(int timeoutMs)
@@ -70,7 +78,9 @@ bool CComPort::Write(const void* data, int length)
 {
     if (!m_device || length < 0 || (length > 0 && !data))
         return false;
-    return m_device->WriteAll(static_cast<const unsigned char*>(data), length);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    CByteTrace::PortBytes(m_portName, m_openedAt, CByteTrace::Direction::Sent, bytes, length);
+    return m_device->WriteAll(bytes, length);
 }
 
 bool CComPort::WriteByte(int value)
@@ -105,6 +115,7 @@ bool CComPort::Fill(int timeoutMs)
     const int n = m_device->ReadSome(m_buffer, kBufferSize, timeoutMs);
     if (n <= 0)
         return false; // a read error counts as nothing received
+    CByteTrace::PortBytes(m_portName, m_openedAt, CByteTrace::Direction::Received, m_buffer, n);
     m_bufferEnd = n;
     return true;
 }

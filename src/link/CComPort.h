@@ -3,6 +3,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <chrono>
 #include <memory>
 
 class CSerialDevice;
@@ -19,6 +20,10 @@ class CSerialDevice;
 // Threads: no lock; one thread uses a given port at a time (the worker of the
 // current step). Received bytes are kept in a small read-ahead buffer inside the
 // object, so that a fast transfer costs one system call per chunk, not per byte.
+//
+// Byte trace: while the process-wide CByteTrace runs, every port feeds it its
+// open, speed changes and close, the bytes it writes and the bytes it receives
+// from the device.
 //
 // Text: received lines are wide strings with one character per byte (codes
 // 0..255); text sent is one byte per character, characters of 128 and above go
@@ -109,6 +114,7 @@ private:
 
     std::unique_ptr<CSerialDevice> m_device; // null when closed
     wxString m_portName;
+    std::chrono::steady_clock::time_point m_openedAt; // time base of the byte trace
     wxString m_lastError;
     int m_readTimeout = 1000;
     int m_waitMaxLines = kDefaultWaitMaxLines;

@@ -7,7 +7,32 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <zlib.h>
+
+namespace
+{
+// Loaders acknowledge each block with these two bytes, no terminator.
+const unsigned char kAck[2] = {'O', 'K'};
+// The hand-over: "Main.Upgrade=OK" and the loader's announcement each within
+// this time; the loader bytes go out this long after "OK".
+constexpr int kHandOverTimeoutMs = 3000;
+constexpr int kLoaderDelayMs = 100;
+// A break this long takes the unit out of any loader; its main firmware
+// answers again after the pause.
+constexpr int kBreakMs = 50;
+constexpr int kSettleMs = 2000;
+
+// Numbers on the wire go most significant byte first.
+uint32_t BigEndian32(const unsigned char* b)
+{
+    return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
+           (static_cast<uint32_t>(b[2]) << 8) | static_cast<uint32_t>(b[3]);
+}
+} // namespace
 
 namespace UnitProtocol
 {
@@ -27,29 +52,93 @@ wxString QueryValue(CComPort& port, const wxString& key, int timeoutMs)
     return equals == wxNOT_FOUND ? wxString() : line.Mid(equals + 1);
 }
 
-bool DownloadBootLoader(CComPort&, const unsigned char*, int, const wxString&)
+bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
+                        const wxString& readyPattern)
 {
-    return false; // TODO(protocol)
+    // The main firmware agrees to take a loader, then runs whatever bytes
+    // follow; the loader announces itself once it has started.
+    port.WriteCommand(wxS("Main.Upgrade=Boot"));
+    if (port.WaitFor(wxS("^Main\\.Upgrade=OK$"), true, kHandOverTimeoutMs))
+    {
+        // The firmware needs a moment after its "OK" before it listens for
+        // the loader bytes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLoaderDelayMs));
+        port.Write(image, length); // a lost byte shows as a missing announcement
+        if (port.WaitFor(readyPattern, true, kHandOverTimeoutMs))
+        {
+            wxLogMessage("download boot loader OK");
+            return true;
+        }
+    }
+    wxLogMessage("download boot loader error");
+    return false;
 }
 
-void BreakAndSettle(CComPort&)
+void BreakAndSettle(CComPort& port)
 {
-    // TODO(protocol)
+    // A break makes the unit leave any loader; its main firmware is back
+    // within the pause.
+    port.SendBreak(kBreakMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    // What the attempt left on the line (late acknowledgements, a checksum
+    // that came after its time-out, the restart's noise) would otherwise sit
+    // in front of the next reply and spoil its line.
+    port.Purge();
 }
 
-bool SendBlocks(CComPort&, const unsigned char*, unsigned, unsigned, unsigned, int, CProgressSink*)
+bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsigned blockSize,
+                unsigned window, int ackTimeoutMs, CProgressSink* progress)
 {
-    return false; // TODO(protocol)
+    if (blockSize == 0 || (length > 0 && data == nullptr))
+        return false;
+    // The loader's receive buffer holds windowCount blocks: once that many
+    // are unacknowledged, one "OK" must come back before the next block may
+    // go. Every block is acknowledged on its own.
+    const unsigned windowCount = window / blockSize;
+    if (windowCount == 0)
+        return false; // not even one block would fit: nothing can be sent
+    unsigned outstanding = 0;
+    unsigned position = 0;
+    while (position < length)
+    {
+        if (progress)
+            progress->SetProgress(static_cast<int>(static_cast<uint32_t>(position) * 100u /
+                                                   static_cast<uint32_t>(length)));
+        if (outstanding >= windowCount)
+        {
+            if (!port.Expect(kAck, 2, ackTimeoutMs))
+                return false;
+            --outstanding;
+        }
+        const unsigned chunk = std::min(blockSize, length - position);
+        port.Write(data + position, static_cast<int>(chunk));
+        ++outstanding;
+        position += chunk;
+    }
+    for (; outstanding > 0; --outstanding)
+        if (!port.Expect(kAck, 2, ackTimeoutMs))
+            return false;
+    return true;
 }
 
-bool ReadUInt32(CComPort&, uint32_t&, int)
+bool ReadUInt32(CComPort& port, uint32_t& value, int timeoutMs)
 {
-    return false; // TODO(protocol)
+    unsigned char bytes[4];
+    if (!port.Read(bytes, 4, timeoutMs))
+        return false;
+    value = BigEndian32(bytes);
+    return true;
 }
 
-bool VerifyChecksum(CComPort&, uint32_t, int)
+bool VerifyChecksum(CComPort& port, uint32_t expected, int timeoutMs)
 {
-    return false; // TODO(protocol)
+    unsigned char bytes[4];
+    if (!port.Read(bytes, 4, timeoutMs))
+    {
+        wxLogMessage("timeout reading checksum");
+        return false;
+    }
+    return BigEndian32(bytes) == expected;
 }
 
 } // namespace UnitProtocol

@@ -61,7 +61,7 @@ public:
     // later option overwrites an earlier one):
     //   -auto, -model <model>, -com <port>, -mcu <file> [video config],
     //   -dsp <master file|NULL> [slave file], -hx400 <file>, -hx450 <file>,
-    //   -log-settings, -fast.
+    //   -log-settings, -fast, -trace <file>.
     // Help: an argument without "-", an unknown option word ("-h" too), an option
     // without its value, a model that is not one of ModelNames. Refused: a file
     // that its catalogue will not load, a configuration word that is not eight
@@ -82,6 +82,7 @@ public:
     bool m_programFromFile;     // a module is loaded from a file named on the command line
     wxString m_forcedModel;     // "-model", upper case, one of ModelNames
     wxString m_commandLinePort; // "-com": the port page is skipped
+    wxString m_traceFile;       // "-trace": every byte on the link is written there ("" = none)
 
     // The port to try ("" = Auto Detect); after detection, the port the unit answered on.
     wxString m_portName;

@@ -120,6 +120,8 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             m_logSettings = true;
         else if (option == wxS("fast"))
             m_fast = true;
+        else if (option == wxS("trace") && valueFollows)
+            m_traceFile = walk.Take();
         else
             return CommandLineOutcome::Help;
     }

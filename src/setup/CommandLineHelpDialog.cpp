@@ -22,6 +22,7 @@ const CommandLineHelpDialog::Row CommandLineHelpDialog::Rows[ROW_COUNT] = {
      wxTRANSLATE("Perform additional logging when transfering user settings.")},
     {wxTRANSLATE("-fast"), wxTRANSLATE("Skip save/restore of user settings and automatically exit "
                                        "after program from file.")},
+    {wxTRANSLATE("-trace <file>"), wxTRANSLATE("Write every byte sent and received to <file>.")},
 };
 
 CommandLineHelpDialog::CommandLineHelpDialog()

@@ -15,8 +15,8 @@ public:
         const char* option;      // "-mcu <file> [video config]"
         const char* description; // untranslated; the dialog shows the translation
     };
-    static constexpr int ROW_COUNT = 10;
-    // The grid's rows, in order, from "-h" to "-fast".
+    static constexpr int ROW_COUNT = 11;
+    // The grid's rows, in order, from "-h" to "-fast" and "-trace <file>".
     static const Row Rows[ROW_COUNT];
 
     CommandLineHelpDialog();

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rxx4test
@@ -132,6 +134,33 @@ TEST_F(StartUp, ModuleFileSkipsTheAgreement)
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status));
     EXPECT_EQ(status, 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(StartUp, ByteTraceStartsAfterTheGateAndAnUnopenableFileIsNoObstacle)
+{
+    char folder[] = "/tmp/rxx4-e2e-trace-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string trace = std::string(folder) + "/trace.txt";
+    const std::string missing = std::string(folder) + "/no-such-folder/trace.txt";
+    const std::vector<std::pair<std::string, std::string>> runs{
+        {trace, "byte trace to " + trace},
+        {missing, "no byte trace: cannot open " + missing + ": No such file or directory"},
+    };
+    for (const auto& [path, line] : runs)
+    {
+        LoaderProcess loader({"-TRACE", path});
+        ASSERT_TRUE(loader.IsRunning());
+        ASSERT_TRUE(loader.AcceptAgreement());
+        EXPECT_EQ(CloseAndWait(loader, WIZARD), 0);
+        const std::vector<std::string> log = loader.LogMessages();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[2], line) << "right after the command line and the agreement";
+    }
+    std::ifstream in(trace);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    EXPECT_EQ(first.rfind("trace start ", 0), 0u) << first;
     std::filesystem::remove_all(folder);
 }
 

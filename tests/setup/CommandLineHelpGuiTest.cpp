@@ -120,6 +120,8 @@ TEST_F(CommandLineHelpTest, UnknownArgumentShowsEveryOptionAndEndsTheRun)
         "Perform additional logging when transfering user settings.",
         "-fast",
         "Skip save/restore of user settings and automatically exit after program from file.",
+        "-trace <file>",
+        "Write every byte sent and received to <file>.",
     };
     EXPECT_EQ(help.texts, expected);
 }

@@ -123,6 +123,14 @@ const Case Cases[] = {
          EXPECT_TRUE(run.setup.m_auto && run.setup.m_logSettings && run.setup.m_fast);
          EXPECT_FALSE(run.setup.m_programFromFile);
      }},
+    {"trace file as written",
+     {"-TRACE", "/tmp/Field Trace.TXT"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run) { EXPECT_EQ(run.setup.m_traceFile, "/tmp/Field Trace.TXT"); }},
+    {"no trace unless asked",
+     {"-auto"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_traceFile.empty()); }},
     {"model in lower case",
      {"-MODEL", "r514"},
      CommandLineOutcome::Go,
@@ -231,6 +239,10 @@ const Case Cases[] = {
      CommandLineOutcome::Help,
      [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_forcedModel.empty()); }},
     {"file option without its file", {"-hx450"}, CommandLineOutcome::Help, nullptr},
+    {"trace without its file",
+     {"-fast", "-trace"},
+     CommandLineOutcome::Help,
+     [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_traceFile.empty()); }},
     {"empty argument", {""}, CommandLineOutcome::Help, nullptr},
 
     {"missing file",

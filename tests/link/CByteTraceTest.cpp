@@ -1,0 +1,116 @@
+// The byte trace: its line format, and a query against the simulated unit
+// with the trace on.
+
+#include "CByteTrace.h"
+#include "CComPort.h"
+#include "SimUnit.h"
+#include "UnitProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using rxx4test::SimUnit;
+
+namespace
+{
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The bytes of every line of port in direction ("->" or "<-"), in order, read
+// back from their hexadecimal column.
+std::string TracedBytes(const std::vector<std::string>& lines, const std::string& port,
+                        const std::string& arrow)
+{
+    const std::string marker = " " + port + " " + arrow + " ";
+    std::string bytes;
+    for (const std::string& line : lines)
+    {
+        const size_t at = line.find(marker);
+        if (at == std::string::npos)
+            continue;
+        std::istringstream hex(line.substr(at + marker.size(), 16 * 3));
+        for (std::string pair; hex >> pair;)
+            bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+    }
+    return bytes;
+}
+
+bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string& tail)
+{
+    for (const std::string& line : lines)
+        if (line.size() >= tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ByteTraceFormat, SixteenBytesALineHexAndPrintableText)
+{
+    std::string data = "\rMain.Model?\r";
+    data += std::string("\x00\x7F\xFF OK", 6);
+    data += "0123456789";
+    const std::string text = CByteTrace::FormatBytes(
+        1234, "/dev/ttyUSB0", CByteTrace::Direction::Sent,
+        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    // A short line keeps the text column where the full lines have it.
+    EXPECT_EQ(text, "    1234 /dev/ttyUSB0 -> 0D 4D 61 69 6E 2E 4D 6F 64 65 6C 3F 0D 00 7F FF "
+                    " .Main.Model?....\n"
+                    "    1234 /dev/ttyUSB0 -> 20 4F 4B 30 31 32 33 34 35 36 37 38 39 " +
+                        std::string(3 * 3, ' ') + "  OK0123456789\n");
+    const unsigned char ok[] = {'O', 'K'};
+    EXPECT_EQ(CByteTrace::FormatBytes(7, "p", CByteTrace::Direction::Received, ok, 2),
+              "       7 p <- 4F 4B " + std::string(14 * 3, ' ') + " OK\n");
+    EXPECT_EQ(CByteTrace::FormatBytes(7, "p", CByteTrace::Direction::Received, ok, 0), "");
+}
+
+TEST(ByteTrace, QueryAndAnswerAreWrittenInBothDirections)
+{
+    SimUnit unit({"--model", "R544", "--unsolicited", "Zone2.Volume=-30"});
+    ASSERT_TRUE(unit.IsRunning());
+    const std::string path = unit.Dir() + "/trace.txt";
+    wxString why;
+    ASSERT_TRUE(CByteTrace::Start(path, why)) << why;
+    {
+        CComPort port;
+        ASSERT_TRUE(port.Open(unit.LinkPath(), 115200));
+        EXPECT_EQ(UnitProtocol::QueryValue(port, "Main.Model", 500), "R544");
+    }
+    CByteTrace::Stop();
+    EXPECT_FALSE(CByteTrace::IsRunning());
+
+    const std::vector<std::string> lines = FileLines(path);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("trace start ", 0), 0u);
+    const std::string port = unit.LinkPath();
+    EXPECT_TRUE(HasLineEndingWith(lines, "       0 " + port + " open 115200 bit/s"));
+    EXPECT_TRUE(HasLineEndingWith(lines, " " + port + " close"));
+    EXPECT_EQ(TracedBytes(lines, port, "->"), "\rMain.Model?\r");
+    // Everything the unit sent, the line the query skipped included.
+    EXPECT_EQ(TracedBytes(lines, port, "<-"), "Zone2.Volume=-30\r\nMain.Model=R544\r\n");
+    // Feeds after Stop write nothing.
+    const unsigned char late[] = {'x'};
+    CByteTrace::PortBytes(port, CByteTrace::Clock::now(), CByteTrace::Direction::Sent, late, 1);
+    EXPECT_EQ(FileLines(path).size(), lines.size());
+}
+
+TEST(ByteTrace, FileThatCannotBeOpenedSaysWhy)
+{
+    wxString why;
+    EXPECT_FALSE(CByteTrace::Start("/nonexistent-folder/trace.txt", why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(CByteTrace::IsRunning());
+}
