@@ -1,6 +1,7 @@
 #include "CComPort.h"
 
 #include "CDeadline.h"
+#include "PortList.h"
 #include "SerialDevice.h"
 
 #include <wx/log.h>
@@ -22,7 +23,7 @@ CComPort::~CComPort()
 
 void CComPort::EnumeratePorts(wxArrayString& ports)
 {
-    CSerialDevice::Enumerate(ports);
+    PortList::Enumerate(ports);
 }
 
 bool CComPort::Open(const wxString& portName, int bitRate)
