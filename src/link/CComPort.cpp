@@ -2,6 +2,7 @@
 
 #include "CByteTrace.h"
 #include "CDeadline.h"
+#include "PortList.h"
 #include "SerialDevice.h"
 
 #include <wx/log.h>
@@ -23,7 +24,7 @@ CComPort::~CComPort()
 
 void CComPort::EnumeratePorts(wxArrayString& ports)
 {
-    CSerialDevice::Enumerate(ports);
+    PortList::Enumerate(ports);
 }
 
 bool CComPort::Open(const wxString& portName, int bitRate)

@@ -37,8 +37,12 @@ public:
     CComPort& operator=(const CComPort&) = delete;
 
     // Appends the serial ports the system has (device paths such as
-    // /dev/ttyUSB0 on POSIX) to ports, sorted by name. Leaves the list unchanged
-    // when the system cannot be asked.
+    // /dev/ttyUSB0 on POSIX) to ports, sorted by name, then the ports named in
+    // the environment variable RXX4_EXTRA_PORTS (":"-separated, for example the
+    // pseudo-terminals of a serial-over-network bridge). When RXX4_PORTS is set,
+    // only its ports are listed and the system is not asked (tests use it so
+    // that nothing reaches a real port). PortList.h has the details. Leaves the
+    // list unchanged when the system cannot be asked and neither variable is set.
     static void EnumeratePorts(wxArrayString& ports);
 
     // Closes the port if open, then opens portName (a device path, kept exactly
@@ -51,9 +55,12 @@ public:
     bool IsOpen() const;
     // The name given to the last successful Open (empty when never opened).
     const wxString& GetPortName() const { return m_portName; }
-    // Why the last Open failed, as a short lower-case text for the log (for a
-    // permission problem it names the group that owns the device). Empty after
-    // a successful Open.
+    // Why the last Open failed and what to do, as a short lower-case text that
+    // follows the port's name in a log line ("error opening /dev/ttyUSB0: " and
+    // then "permission denied; the user must be a member of the group dialout
+    // that owns the device", "in use by another program", "no such file or
+    // directory; the adapter was unplugged or the port name is wrong", "not a
+    // serial device", ...). Empty after a successful Open.
     const wxString& GetLastErrorText() const { return m_lastError; }
 
     // Changes only the bit rate of the open port.

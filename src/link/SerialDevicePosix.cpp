@@ -50,17 +50,20 @@ wxString ErrnoText(int err)
     return wxString::FromUTF8(std::strerror(err)).Lower();
 }
 
+// Why a device could not be opened, and what the user can do about it, in
+// words for the log line that names the port (so the path is not repeated).
 // A permission problem is almost always a missing group membership (dialout on
-// Debian): name the group so that the log tells the user what to do.
+// Debian): name the group that owns the device.
 wxString AccessDeniedText(const wxString& path)
 {
-    wxString text = wxString::Format("permission denied for %s", path);
+    wxString text = "permission denied";
     struct stat st;
     if (::stat(path.fn_str(), &st) == 0)
     {
         if (const struct group* gr = ::getgrgid(st.st_gid))
         {
-            text += wxString::Format("; the user must be a member of the group %s that owns it",
+            text += wxString::Format("; the user must be a member of the group %s that owns the "
+                                     "device",
                                      wxString::FromUTF8(gr->gr_name));
         }
     }
@@ -72,8 +75,11 @@ wxString OpenErrorText(const wxString& path, int err)
     if (err == EACCES || err == EPERM)
         return AccessDeniedText(path);
     if (err == EBUSY || err == EWOULDBLOCK)
-        return wxString::Format("%s is in use by another program", path);
-    return wxString::Format("cannot open %s: %s", path, ErrnoText(err));
+        return "in use by another program";
+    // No such path, or a device node whose hardware is gone.
+    if (err == ENOENT || err == ENODEV || err == ENXIO)
+        return ErrnoText(err) + "; the adapter was unplugged or the port name is wrong";
+    return ErrnoText(err);
 }
 
 // UART drivers (8250 above all) register a fixed number of ports whether or not
@@ -170,7 +176,7 @@ bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& error
     }
     if (!::isatty(fd))
     {
-        errorText = wxString::Format("%s is not a serial device", path);
+        errorText = "not a serial device";
         ::close(fd);
         return false;
     }
@@ -203,7 +209,7 @@ bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& error
     if (cfsetispeed(&tio, code) != 0 || cfsetospeed(&tio, code) != 0 ||
         ::tcsetattr(m_fd, TCSANOW, &tio) != 0)
     {
-        errorText = wxString::Format("cannot configure %s: %s", path, ErrnoText(errno));
+        errorText = "cannot configure the port: " + ErrnoText(errno);
         CloseFd();
         return false;
     }

@@ -89,6 +89,16 @@ public:
     // The open port to the unit, owned; only detection replaces it (deleting the old one).
     CComPort* m_port;
 
+    // Ports that the last search for the unit could not open, in search order,
+    // each with CComPort::GetLastErrorText; detection empties it when it starts
+    // a search. The not-found page tells the user why.
+    struct PortOpenFailure
+    {
+        wxString port;
+        wxString reason;
+    };
+    std::vector<PortOpenFailure> m_portOpenFailures;
+
     bool m_recoveryMode;        // the unit answered in the boot mode of its main MCU
     bool m_buildChangeRequired; // the main firmware must be loaded first, then detect again
 

@@ -1,23 +1,47 @@
 #pragma once
 
-// Detection (index 2): finds the unit on the port and reads what it runs.
+// Detection (index 2): finds the unit and reads what it runs.
 //
-// Stand-in until the step is built: it never applies, so the wizard passes
-// over it in either direction. Created by class name by the wizard dialog.
-// The real step works on its worker (Entry), which the step base has attached
-// to the worker log already, so every line it logs is in the log file at once
-// (CUpgradeStep.h, CWorkerLog.h).
+// The page is a SimplePanel with the status line "Looking for RXX4..." and the
+// gauge. The worker (Entry) searches the chosen port or every port
+// (SearchPorts, see CPortSearch.h), keeps the port on which the unit answered
+// open as the setup's m_port, reads the unit's serial number, hardware
+// configuration, build and module versions into m_detected (ReadVersions),
+// and moves the wizard on by itself: to the not-found page (3) when no unit
+// answered, else to the hardware page (4), or, on the second pass after a
+// main firmware load with a changed build (m_buildChangeRequired), to the
+// upgrade selection (6) without searching again. Previous and Next stay
+// disabled.
+//
+// The worker's lines go to the log at once (the step base attaches the worker
+// log). When the step is cancelled (the user confirmed Exit) the worker stops
+// at its next pause and returns without touching the setup or the page again.
+// Created by class name by the wizard dialog.
 
 #include "CUpgradeStep.h"
+
+class SimplePanel;
 
 class CDetectStep : public CUpgradeStep
 {
 public:
-    // Always false: the step does not apply yet.
-    bool IsActive() override;
-    // Never asked while the step does not apply; an empty page.
     wxWindow* CreatePanel(wxWindow* dialog) override;
+    // The detection run; ends with RequestStep(3, 4 or 6) unless cancelled.
+    ExitCode Entry() override;
+    bool CanGoBack() override { return false; }
+    bool CanGoNext() override { return false; }
 
 private:
+    // Finds the unit (CPortSearch); true when one answered.
+    bool SearchPorts();
+    // Reads the unit's data into m_detected over m_port (normal units only);
+    // about ten seconds, most of it the pause after "Main.Power=On" while the
+    // gauge fills. False when cancelled on the way.
+    bool ReadVersions();
+    // Sleeps ms in short slices; false as soon as the step is cancelled.
+    bool Pause(int ms);
+
+    SimplePanel* m_simplePanel = nullptr;
+
     wxDECLARE_DYNAMIC_CLASS(CDetectStep);
 };

@@ -1,5 +1,6 @@
 #include "CNotFoundStep.h"
 
+#include "CUpgradeSetup.h"
 #include "NameTables.h"
 #include "SimplePanel.h"
 
@@ -22,6 +23,29 @@ wxWindow* CNotFoundStep::CreatePanel(wxWindow* dialog)
 {
     SimplePanel* panel = new SimplePanel(dialog);
     m_panel = panel;
-    panel->ShowMessage(GetText());
+    panel->ShowMessage(GetText() + GetPortFailureText(*m_setup));
     return panel;
+}
+
+wxString CNotFoundStep::GetPortFailureText(const CUpgradeSetup& setup)
+{
+    const auto& failures = setup.m_portOpenFailures;
+    if (failures.empty())
+        return wxString();
+    wxString text = "\n";
+    for (size_t i = 0; i < failures.size() && i < MaxFailuresShown; ++i)
+    {
+        // The reason is the port layer's own short text: why, and what to do.
+        wxString line = _("<PORT> could not be opened: <REASON>.");
+        line.Replace("<PORT>", failures[i].port);
+        line.Replace("<REASON>", failures[i].reason);
+        text += line + "\n";
+    }
+    if (failures.size() > MaxFailuresShown)
+    {
+        text += wxString::Format(_("%d more ports could not be opened (see the log)."),
+                                 static_cast<int>(failures.size() - MaxFailuresShown)) +
+                "\n";
+    }
+    return text;
 }

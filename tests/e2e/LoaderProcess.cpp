@@ -104,7 +104,7 @@ bool HasEnded(pid_t pid)
 
 } // namespace
 
-LoaderProcess::LoaderProcess(const std::vector<std::string>& args)
+LoaderProcess::LoaderProcess(const std::vector<std::string>& args, const Environment& env)
 {
     char pattern[] = "/tmp/rxx4-loader-e2e-XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -123,9 +123,21 @@ LoaderProcess::LoaderProcess(const std::vector<std::string>& args)
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // Prepared before the fork: the child only calls setenv.
+    Environment environment{{"RXX4_PORTS", ""}};
+    for (const auto& variable : env)
+    {
+        if (variable.first == "RXX4_PORTS")
+            environment[0].second = variable.second;
+        else
+            environment.push_back(variable);
+    }
+
     m_pid = fork();
     if (m_pid == 0)
     {
+        for (const auto& variable : environment)
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
         if (chdir(m_dir.c_str()) == 0)
             execv(RXX4_LOADER_PATH, argv.data());
         _exit(127);
@@ -272,6 +284,20 @@ std::vector<std::string> LoaderProcess::LogMessages() const
                                                                         : line);
     }
     return messages;
+}
+
+bool LoaderProcess::WaitForLogMessage(const std::string& message, int timeoutMs) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const std::vector<std::string> log = LogMessages();
+        if (std::find(log.begin(), log.end(), message) != log.end())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        Sleep(50);
+    }
 }
 
 std::string WriteTestFile(const std::string& folder, const std::string& name,

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Xlib's display, declared here so that its macros stay out of the tests.
@@ -25,9 +26,15 @@ using Window = unsigned long;
 class LoaderProcess
 {
 public:
+    // Environment variables for the program: name and value.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
     // Starts rxx4-loader with args in a fresh scratch folder (its working
-    // directory, so log.txt lands there). Check IsRunning() afterwards.
-    explicit LoaderProcess(const std::vector<std::string>& args);
+    // directory, so log.txt lands there), with env added to the test's own
+    // environment. Unless env names RXX4_PORTS, the program gets it empty: its
+    // port list is then empty, so no test ever reaches a real serial port of
+    // the machine. Check IsRunning() afterwards.
+    explicit LoaderProcess(const std::vector<std::string>& args, const Environment& env = {});
     // Kills the program if it still runs and removes the folder.
     ~LoaderProcess();
     LoaderProcess(const LoaderProcess&) = delete;
@@ -63,6 +70,8 @@ public:
     std::vector<std::string> OpenFiles() const;
     // The lines of log.txt without their "[date time]: " stamps.
     std::vector<std::string> LogMessages() const;
+    // Waits at most timeoutMs until log.txt has a line equal to message.
+    bool WaitForLogMessage(const std::string& message, int timeoutMs = 30000) const;
 
 private:
     void NoteTitles();

@@ -125,15 +125,14 @@ TEST_F(StartUp, ModuleFileSkipsTheAgreement)
     for (const std::string& title : loader.TitlesSeen())
         EXPECT_NE(title, AGREEMENT) << title;
 
-    // There is no welcome page with a module file: the wizard stands on a step
-    // where leaving needs confirming, and Yes is the default answer.
+    // There is no welcome page with a module file: without "-com" the wizard
+    // stands on the port page, which closes without a question.
     loader.Close(wizard);
-    const Window confirm = loader.WaitForWindow("Confirm Exit");
-    ASSERT_NE(confirm, 0u);
-    loader.TypeKeys(confirm, {"Return"});
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status));
     EXPECT_EQ(status, 0);
+    for (const std::string& title : loader.TitlesSeen())
+        EXPECT_NE(title, "Confirm Exit");
     std::filesystem::remove_all(folder);
 }
 

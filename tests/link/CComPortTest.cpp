@@ -367,6 +367,8 @@ TEST(ComPort, OpenSaysWhyItFailed)
     EXPECT_TRUE(port.GetLastErrorText().Contains("not a serial device")) << port.GetLastErrorText();
     EXPECT_FALSE(port.Open(dir.Path() + "/none", 115200));
     EXPECT_TRUE(port.GetLastErrorText().Contains("no such file")) << port.GetLastErrorText();
+    EXPECT_TRUE(port.GetLastErrorText().Contains("unplugged or the port name is wrong"))
+        << port.GetLastErrorText();
 
     PtyPeer peer;
     EXPECT_FALSE(port.Open(peer.Path(), 12345));

@@ -1,0 +1,198 @@
+#include "CPortSearch.h"
+
+#include "CComPort.h"
+#include "CUpgradeSetup.h"
+
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+namespace
+{
+
+// The serial boot ROM of the unit's MCU (the standard serial I/O boot protocol
+// of its maker): after a run of 0x00 bytes it takes 0xB0 as "stay at 9600 bit/s"
+// and echoes it; 0x70 asks for the status register, two bytes (SRD and SRD1),
+// where bit 7 of SRD says that the ROM is ready.
+constexpr int kBootRomRate = 9600;
+constexpr int kMainFirmwareRate = 115200;
+constexpr int kSyncZeros = 16;
+constexpr int kSyncGapMs = 20;
+constexpr int kRomSync = 0xB0;
+constexpr int kRomStatus = 0x70;
+constexpr int kRomStatusTimeoutMs = 1000;
+
+// The main firmware answers "Main.Model?" within 100 ms; a break first makes a
+// unit that was left inside a module loader return to its main firmware.
+constexpr int kBreakMs = 50;
+constexpr int kAfterBreakMs = 500;
+constexpr int kModelAnswerMs = 100;
+
+constexpr int kAfterOpenMs = 100;
+constexpr int kPauseSliceMs = 20;
+
+} // namespace
+
+CPortSearch::CPortSearch(CUpgradeSetup& setup, CancelCheck cancelled)
+    : m_setup(setup), m_cancelled(std::move(cancelled))
+{
+}
+
+CPortSearch::~CPortSearch() = default;
+
+bool CPortSearch::Cancelled() const
+{
+    return m_cancelled && m_cancelled();
+}
+
+bool CPortSearch::Pause(int ms)
+{
+    for (int slept = 0; slept < ms; slept += kPauseSliceMs)
+    {
+        if (Cancelled())
+            return false;
+        wxMilliSleep(static_cast<unsigned long>(std::min(kPauseSliceMs, ms - slept)));
+    }
+    return !Cancelled();
+}
+
+bool CPortSearch::Run()
+{
+    delete m_setup.m_port;
+    m_setup.m_port = nullptr;
+    m_setup.m_portOpenFailures.clear();
+
+    OpenCandidates();
+    if (!Pause(kAfterOpenMs))
+        return false;
+
+    // The probe would disturb nothing on a unit that runs its main firmware (it
+    // listens at 115200 bit/s), but a run that loads only other modules from
+    // files has no use for the boot ROM.
+    const bool probe = !m_setup.m_programFromFile || m_setup.m_loadModule[MODULE_MAIN];
+    if (probe)
+    {
+        const int chosen = RecoveryProbe();
+        if (Cancelled())
+            return false;
+        if (chosen >= 0)
+        {
+            wxLogMessage("found unit in recovery mode on %s", m_candidates[chosen].name);
+            m_setup.m_portName = m_candidates[chosen].name;
+            m_setup.m_recoveryMode = true;
+            return Keep(chosen);
+        }
+    }
+    wxLogMessage("no units found in recovery mode");
+
+    const int chosen = ModelQuery();
+    if (Cancelled())
+        return false;
+    return Keep(chosen);
+}
+
+void CPortSearch::OpenCandidates()
+{
+    wxArrayString names;
+    if (!m_setup.m_portName.empty())
+    {
+        wxLogMessage("%s selected", m_setup.m_portName);
+        names.Add(m_setup.m_portName);
+    }
+    else
+    {
+        wxLogMessage("Auto Detect selected");
+        CComPort::EnumeratePorts(names);
+        names.Sort(); // by character codes, as the port page lists them
+    }
+
+    for (const wxString& name : names)
+    {
+        Candidate candidate{name, std::make_unique<CComPort>()};
+        if (candidate.port->Open(name, kBootRomRate))
+        {
+            wxLogMessage("%s opened", name);
+        }
+        else
+        {
+            const wxString reason = candidate.port->GetLastErrorText();
+            wxLogMessage("error opening %s: %s", name, reason);
+            m_setup.m_portOpenFailures.push_back({name, reason});
+        }
+        // A port that failed to open stays a candidate: every operation on it fails.
+        m_candidates.push_back(std::move(candidate));
+    }
+}
+
+int CPortSearch::RecoveryProbe()
+{
+    for (int i = 0; i < kSyncZeros; ++i)
+    {
+        for (Candidate& c : m_candidates)
+            c.port->WriteByte(0x00);
+        if (!Pause(kSyncGapMs))
+            return -1;
+    }
+    for (Candidate& c : m_candidates)
+        c.port->WriteByte(kRomSync);
+    if (!Pause(100))
+        return -1;
+
+    for (size_t i = 0; i < m_candidates.size(); ++i)
+    {
+        if (Cancelled())
+            return -1;
+        CComPort& port = *m_candidates[i].port;
+        // Only an echo that is already there counts.
+        if (!port.ExpectByte(kRomSync, 0))
+            continue;
+        port.WriteByte(kRomStatus);
+        unsigned char reply[256];
+        int received = 0;
+        port.Read(reply, sizeof reply, &received, kRomStatusTimeoutMs);
+        if (received == 2 && (reply[0] & 0x80) != 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CPortSearch::ModelQuery()
+{
+    for (Candidate& c : m_candidates)
+    {
+        c.port->SetBaudRate(kMainFirmwareRate);
+        c.port->SendBreak(kBreakMs);
+    }
+    if (!Pause(kAfterBreakMs))
+        return -1;
+    for (Candidate& c : m_candidates)
+        c.port->WriteCommand("Main.Model?", true, true);
+    if (!Pause(kModelAnswerMs))
+        return -1;
+
+    for (size_t i = 0; i < m_candidates.size(); ++i)
+    {
+        // Time-out 0: only lines that are complete already count, so a unit
+        // that answers later than the pause is not taken.
+        wxString line;
+        if (!m_candidates[i].port->WaitForLine(line, "^Main\\.Model=", true, 0))
+            continue;
+        const wxString model = line.AfterFirst('=');
+        if (!m_setup.m_detected.SetModel(model))
+            continue; // not a model of ours: try the next port
+        wxLogMessage("found %s on %s", model, m_candidates[i].name);
+        m_setup.m_portName = m_candidates[i].name;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CPortSearch::Keep(int chosen)
+{
+    if (chosen >= 0)
+        m_setup.m_port = m_candidates[static_cast<size_t>(chosen)].port.release();
+    // Every other port is closed with its object.
+    m_candidates.clear();
+    return chosen >= 0;
+}

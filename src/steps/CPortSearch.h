@@ -1,0 +1,69 @@
+#pragma once
+
+// The search for the unit: the detection step's SearchPorts, free of windows.
+//
+// It opens the chosen port, or every port of the list ("Auto Detect"), and
+// probes them all at once: each write goes to every port before the common
+// pause, so many ports take hardly longer than one. First the recovery probe
+// (the serial boot ROM of the unit's MCU, at 9600 bit/s), then the model query
+// of the main firmware at 115200 bit/s. The port on which a unit answered stays
+// open as the setup's m_port; every other port is closed.
+//
+// Setup members read: m_portName ("" = every port of CComPort::EnumeratePorts),
+// m_programFromFile, m_loadModule. Written: m_port (the old one is deleted
+// first), m_portOpenFailures, and when a unit answers m_portName, and either
+// m_recoveryMode (true) or the model of m_detected (SetModel).
+//
+// Logs: "<port> selected" or "Auto Detect selected"; per port "<port> opened"
+// or "error opening <port>: <reason>"; "found unit in recovery mode on <port>";
+// "no units found in recovery mode"; "found <model> on <port>".
+//
+// Runs on the detection step's worker. The cancel check (may be empty) is
+// asked between the phases and during the pauses: once it says true the search
+// closes its ports and returns false without touching the setup again.
+
+#include <wx/string.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CComPort;
+class CUpgradeSetup;
+
+class CPortSearch
+{
+public:
+    using CancelCheck = std::function<bool()>;
+
+    CPortSearch(CUpgradeSetup& setup, CancelCheck cancelled);
+    ~CPortSearch(); // closes every port the search still holds
+    CPortSearch(const CPortSearch&) = delete;
+    CPortSearch& operator=(const CPortSearch&) = delete;
+
+    // The whole search, once. True when a unit answered (the setup then holds
+    // its open port); false when none did or the search was cancelled.
+    bool Run();
+
+private:
+    struct Candidate
+    {
+        wxString name;
+        std::unique_ptr<CComPort> port; // failed to open: closed, every operation fails
+    };
+
+    void OpenCandidates();
+    // Index of the candidate that answered as a unit in recovery mode, or -1.
+    int RecoveryProbe();
+    // Index of the candidate whose main firmware named a known model, or -1.
+    int ModelQuery();
+    // Keeps candidate `chosen` as the setup's port and closes the others.
+    bool Keep(int chosen);
+    // Sleeps ms unless cancelled; false when cancelled (before or during).
+    bool Pause(int ms);
+    bool Cancelled() const;
+
+    CUpgradeSetup& m_setup;
+    CancelCheck m_cancelled;
+    std::vector<Candidate> m_candidates;
+};

@@ -1,0 +1,236 @@
+// The detection step on the real wizard dialog, against simulated units: its
+// page, the not-found page it leads to when a port cannot be opened, the
+// second pass after a main firmware load, and a stop in the middle. The step
+// table has the real first four steps and a plain page everywhere after, so
+// the index the wizard lands on is the target detection asked for.
+
+#include "CComPort.h"
+#include "CNotFoundStep.h"
+#include "CUpgradeStep.h"
+#include "CWorkerLog.h"
+#include "SimUnit.h"
+#include "SimplePanel.h"
+#include "TestPump.h"
+#include "upgradeDialog.h"
+#include "wxGaugeEx.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A page that always applies and does nothing.
+class CDetectTestStop : public CUpgradeStep
+{
+public:
+    wxWindow* CreatePanel(wxWindow* dialog) override
+    {
+        m_panel = new wxPanel(dialog);
+        m_panel->Hide();
+        return m_panel;
+    }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CDetectTestStop);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(CDetectTestStop, wxObject);
+
+namespace
+{
+
+const wxChar* const kTable[upgradeDialog::STEP_COUNT] = {
+    wxT("CWelcomeStep"),    wxT("CComPortStep"),    wxT("CDetectStep"),     wxT("CNotFoundStep"),
+    wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"),
+    wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"),
+};
+
+// The lines the workers log, from any thread.
+class LogLines : public wxLog
+{
+public:
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lines;
+    }
+    bool Has(const std::string& line)
+    {
+        const std::vector<std::string> lines = Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lines.push_back(msg.ToStdString());
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+class DetectStep : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("RXX4_PORTS", "", 1); // never a real port
+        char folder[] = "/tmp/rxx4-detect-step-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        CWorkerLog::Install(&m_workerLog);
+        m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        CWorkerLog::Install(nullptr);
+        ::unsetenv("RXX4_PORTS");
+        std::filesystem::remove_all(m_folder);
+    }
+
+    CUpgradeSetup& Run() { return m_dialog->m_setup; }
+    int Index() const { return m_dialog->GetStepIndex(); }
+    SimplePanel* Page() const { return dynamic_cast<SimplePanel*>(m_dialog->GetStep()->m_panel); }
+    bool WaitForIndex(int index, int timeoutMs)
+    {
+        return PumpEventsUntil([&] { return Index() == index; }, timeoutMs);
+    }
+
+    // A unit whose main firmware was just loaded: the port is open at 115200
+    // bit/s, the model known, the rest to be read again.
+    void SecondPassOn(const rxx4test::SimUnit& unit)
+    {
+        m_port = new CComPort;
+        ASSERT_TRUE(m_port->Open(unit.LinkPath(), 115200)) << m_port->GetLastErrorText();
+        Run().m_port = m_port;
+        Run().m_portName = unit.LinkPath();
+        ASSERT_TRUE(Run().m_detected.SetModel("R514"));
+        Run().m_detected.m_build = "R514_ZN782M_XM";
+        Run().m_detected.m_mainVersion = "v1.40";
+        Run().m_buildChangeRequired = true;
+    }
+
+    LogLines m_lines;
+    CWorkerLog m_workerLog{&m_lines, nullptr};
+    std::string m_folder;
+    std::unique_ptr<upgradeDialog> m_dialog;
+    CComPort* m_port = nullptr; // owned by the setup
+};
+
+TEST_F(DetectStep, NotFoundPageSaysWhichPortsCouldNotBeOpenedAndWhy)
+{
+    const std::string missing = m_folder + "/ttyUSB9";
+    Run().m_portName = missing;
+    m_dialog->ShowStep(2);
+    ASSERT_EQ(Index(), 2);
+    SimplePanel* page = Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_status->GetLabel(), "Looking for RXX4...");
+    EXPECT_TRUE(page->m_status->IsShown());
+    EXPECT_TRUE(page->m_gauge->IsShown());
+    EXPECT_FALSE(m_dialog->FindWindow(upgradeDialog::ID_PREV)->IsEnabled());
+    EXPECT_FALSE(m_dialog->FindWindow(upgradeDialog::ID_NEXT)->IsEnabled());
+
+    ASSERT_TRUE(WaitForIndex(3, 10000));
+    const wxString reason =
+        "no such file or directory; the adapter was unplugged or the port name is wrong";
+    EXPECT_EQ(Page()->m_message->GetLabel(), CNotFoundStep::GetText() + "\n" + missing +
+                                                 " could not be opened: " + reason + ".\n");
+    EXPECT_TRUE(m_lines.Has(missing + " selected"));
+    EXPECT_TRUE(m_lines.Has("error opening " + missing + ": " + reason.ToStdString()));
+    EXPECT_TRUE(m_lines.Has("no unit was found"));
+
+    // Every port opened (the unit just says nothing): the page's text alone.
+    rxx4test::SimUnit silent({"--silent"});
+    ASSERT_TRUE(silent.IsRunning());
+    Run().m_portName = silent.LinkPath();
+    m_dialog->ShowStep(2);
+    ASSERT_TRUE(WaitForIndex(3, 10000));
+    EXPECT_EQ(Page()->m_message->GetLabel(), CNotFoundStep::GetText());
+    EXPECT_TRUE(Run().m_portOpenFailures.empty());
+
+    // Many ports that fail: the first five, and how many more.
+    std::string ports;
+    for (int i = 0; i < 7; ++i)
+        ports += m_folder + "/tty" + std::to_string(i) + ":";
+    ::setenv("RXX4_PORTS", ports.c_str(), 1);
+    Run().m_portName.clear();
+    m_dialog->ShowStep(2);
+    ASSERT_TRUE(WaitForIndex(3, 10000));
+    const wxString text = Page()->m_message->GetLabel();
+    EXPECT_TRUE(text.Contains(m_folder + "/tty4 could not be opened"));
+    EXPECT_FALSE(text.Contains(m_folder + "/tty5 could not be opened"));
+    EXPECT_TRUE(text.EndsWith("\n2 more ports could not be opened (see the log).\n")) << text;
+}
+
+TEST_F(DetectStep, SecondPassReadsTheSameUnitAgainAndGoesToTheUpgradeSelection)
+{
+    rxx4test::SimUnit unit({"--model", "R514", "--build", "R514_ZN782_DAB", "--config", "20000000",
+                            "--main-version", "v1.44", "--dsp-version", "v1.05d", "--video-version",
+                            "v3.00", "--serial", "SN7"});
+    ASSERT_TRUE(unit.IsRunning());
+    SecondPassOn(unit);
+    m_dialog->ShowStep(2);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return Index() == 2 && Page()->m_status->GetLabel() != "Looking for RXX4..."; },
+        5000));
+    EXPECT_EQ(Page()->m_status->GetLabel(), "Checking current versions...");
+    ASSERT_TRUE(PumpEventsUntil([&] { return Index() != 2; }, 20000));
+
+    EXPECT_EQ(Index(), 6);
+    EXPECT_FALSE(Run().m_buildChangeRequired);
+    EXPECT_EQ(Run().m_port, m_port) << "the same open port";
+    const CBuildInfo& found = Run().m_detected;
+    EXPECT_EQ(found.m_model, "R514");
+    EXPECT_EQ(found.m_build, "R514_ZN782_DAB");
+    EXPECT_EQ(found.m_mainVersion, "v1.44");
+    EXPECT_EQ(found.m_dspVersion, "v1.05d");
+    EXPECT_EQ(found.m_dspBoard, 3);
+    EXPECT_EQ(found.m_videoVersion, "v3.00");
+    EXPECT_EQ(found.m_hardwareConfig, 0x20000000u);
+    EXPECT_EQ(Run().m_selected.m_hardwareConfig, 0x20000000u);
+
+    // No search: the unit is not asked for its model, and no port is opened.
+    const std::vector<rxx4test::SimUnit::Event> commands = unit.EventsNamed("command");
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0].value("text", ""), "Main.Serial?");
+    for (const std::string& line : m_lines.Lines())
+        EXPECT_EQ(line.find("selected"), std::string::npos) << line;
+    EXPECT_TRUE(m_lines.Has("build string: R514_ZN782_DAB"));
+}
+
+TEST_F(DetectStep, StoppedWhileTheUnitPowersUpItReturnsAtOnceAndLeavesTheSetup)
+{
+    rxx4test::SimUnit unit({"--model", "R514"});
+    ASSERT_TRUE(unit.IsRunning());
+    SecondPassOn(unit);
+    m_dialog->ShowStep(2);
+    ASSERT_TRUE(unit.WaitForEvent("power", 5000)) << "inside the ten seconds after power-on";
+    PumpEvents(300);
+
+    CUpgradeStep* step = m_dialog->GetStep();
+    step->CancelWorker();
+    wxStopWatch clock;
+    EXPECT_TRUE(step->WaitForWorker(1000));
+    EXPECT_LT(clock.Time(), 500);
+    PumpEvents(200);
+
+    EXPECT_EQ(Index(), 2) << "no step was requested";
+    EXPECT_TRUE(Run().m_buildChangeRequired);
+    EXPECT_TRUE(Run().m_detected.m_dspVersion.empty());
+    for (const rxx4test::SimUnit::Event& command : unit.EventsNamed("command"))
+        EXPECT_NE(command.value("text", ""), "DSP.Version?");
+}
+
+} // namespace
