@@ -219,9 +219,27 @@ void LoaderProcess::TypeKeys(Window window, const std::vector<std::string>& keys
     Sleep(200);
     for (const std::string& key : keys)
     {
-        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(key.c_str()));
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        // "alt+n": the modifiers held down around the last key.
+        std::vector<KeyCode> codes;
+        for (size_t start = 0;;)
+        {
+            const size_t plus = key.find('+', start + 1);
+            std::string name = key.substr(start, plus == std::string::npos ? plus : plus - start);
+            if (name == "alt")
+                name = "Alt_L";
+            else if (name == "ctrl")
+                name = "Control_L";
+            else if (name == "shift")
+                name = "Shift_L";
+            codes.push_back(XKeysymToKeycode(m_display, XStringToKeysym(name.c_str())));
+            if (plus == std::string::npos)
+                break;
+            start = plus + 1;
+        }
+        for (KeyCode code : codes)
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            XTestFakeKeyEvent(m_display, *code, False, CurrentTime);
         XSync(m_display, False);
         Sleep(200);
     }

@@ -55,7 +55,8 @@ public:
     // The close box, as a window manager sends it (WM_DELETE_WINDOW).
     void Close(Window window) const;
     // Gives window the keyboard and types the keys (X key names, "Tab",
-    // "space", "Return"), one after the other.
+    // "space", "Return"), one after the other. A key may name modifiers held
+    // down with it: "alt+n" (a button's mnemonic), "ctrl+shift+l".
     void TypeKeys(Window window, const std::vector<std::string>& keys) const;
     // Accepts the end-user agreement the program shows at start-up: "I Agree"
     // follows the agreement text in the keyboard order. False when the

@@ -4,6 +4,7 @@
 #include "CByteTrace.h"
 #include "CComPort.h"
 #include "SimUnit.h"
+#include "TraceText.h"
 #include "UnitProtocol.h"
 
 #include <gtest/gtest.h>
@@ -14,38 +15,12 @@
 #include <string>
 #include <vector>
 
+using rxx4test::FileLines;
 using rxx4test::SimUnit;
+using rxx4test::TracedBytes;
 
 namespace
 {
-
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// The bytes of every line of port in direction ("->" or "<-"), in order, read
-// back from their hexadecimal column.
-std::string TracedBytes(const std::vector<std::string>& lines, const std::string& port,
-                        const std::string& arrow)
-{
-    const std::string marker = " " + port + " " + arrow + " ";
-    std::string bytes;
-    for (const std::string& line : lines)
-    {
-        const size_t at = line.find(marker);
-        if (at == std::string::npos)
-            continue;
-        std::istringstream hex(line.substr(at + marker.size(), 16 * 3));
-        for (std::string pair; hex >> pair;)
-            bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-    }
-    return bytes;
-}
 
 bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string& tail)
 {
