@@ -130,6 +130,25 @@ public:
     bool ReadUInt32(uint32_t& value, int timeoutMs);
     bool VerifyChecksum(uint32_t expected, int timeoutMs);
 
+    // --- Module loads (worker thread of a programmer step) ---
+
+    // Asks the user, on the GUI thread, whether to retry a failed load of
+    // module (its display text): wxYES, wxNO (skip this module) or wxCANCEL
+    // (stop all remaining loads); logs the answer. A cancelled step gets wxCANCEL.
+    int AskRetry(const wxString& module);
+    // Runs DoUpgrade until it succeeds or the user gives up; BreakAndSettle
+    // after every attempt. Then RequestStep(target) on success or "No", the
+    // finished step on "Cancel".
+    void UpgradeWithRetry(const wxString& module, int target);
+    // Shows the transfer rate and the time left under the page's gauge (the
+    // SimplePanel's throughput line) from the bytes acknowledged so far out of
+    // total; call it as often as blocks come, it updates the page only a few
+    // times per second. StartTransfer begins a new measurement (and clears the
+    // line); EndTransfer clears the line.
+    void StartTransfer();
+    void ReportTransfer(uint64_t done, uint64_t total);
+    void EndTransfer();
+
     // --- Worker control ---
 
     // GUI thread. Creates the joinable worker thread (default stack size,
