@@ -38,6 +38,7 @@
 // the GUI has not shown yet, so no box is ever parented to a page that is gone.
 
 #include "CStepEvent.h"
+#include "CThroughput.h"
 
 #include <wx/object.h>
 #include <wx/string.h>
@@ -183,6 +184,7 @@ private:
 
     const long m_serial;
     std::atomic<bool> m_cancelled{false};
+    CThroughput m_throughput; // the worker's current module load
     // The worker thread: set by StartWorker, gone once WaitForWorker has joined it.
     std::unique_ptr<CStepWorker> m_worker;
     bool m_workerRan = false; // StartWorker succeeded once

@@ -9,6 +9,7 @@
 const long SimplePanel::ID_STATICTEXT1 = wxNewId();
 const long SimplePanel::ID_STATICTEXT2 = wxNewId();
 const long SimplePanel::ID_GAUGE1 = wxNewId();
+const long SimplePanel::ID_THROUGHPUT = wxNewId();
 
 SimplePanel::SimplePanel(wxWindow* parent)
 {
@@ -31,6 +32,9 @@ SimplePanel::SimplePanel(wxWindow* parent)
                             wxGA_HORIZONTAL, wxDefaultValidator, "ID_GAUGE1");
     m_gauge->Hide();
     sizer->Add(m_gauge, 0, wxALL | wxEXPAND, 5);
+    m_throughput = new CStatusText(this, ID_THROUGHPUT, wxEmptyString, wxDefaultPosition,
+                                   wxDefaultSize, wxALIGN_CENTRE, "ID_THROUGHPUT");
+    sizer->Add(m_throughput, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
 
     SetSizer(sizer);
     sizer->Fit(this);

@@ -2,7 +2,9 @@
 
 // The common page of a step: a message at the top, a status line in the
 // middle and a progress gauge (range 1000, one phase of weight 1.0) at the
-// bottom. All three start hidden; the step shows what it uses.
+// bottom. All three start hidden; the step shows what it uses. Under the
+// gauge a throughput line, shown but empty, carries the rate and time left of
+// a module load (CUpgradeStep::ReportTransfer).
 //
 // Created by a step's CreatePanel on the GUI thread, as a child of the wizard
 // dialog, which owns and destroys it.
@@ -19,6 +21,7 @@ public:
     static const long ID_STATICTEXT1; // m_message
     static const long ID_STATICTEXT2; // m_status
     static const long ID_GAUGE1;      // m_gauge
+    static const long ID_THROUGHPUT;  // m_throughput
 
     explicit SimplePanel(wxWindow* parent);
 
@@ -31,4 +34,6 @@ public:
     wxStaticText* m_status = nullptr;
     wxGaugeEx* m_gauge = nullptr;
     wxStaticText* m_message = nullptr;
+    // A CStatusText too: "10.9 kB/s, 0:12 left" while a module loads, else empty.
+    wxStaticText* m_throughput = nullptr;
 };

@@ -1,0 +1,37 @@
+#include "CThroughput.h"
+
+#include <wx/intl.h>
+
+#include <cmath>
+
+void CThroughput::Start(Clock::time_point now)
+{
+    m_started = true;
+    m_start = now;
+    m_lastText = now;
+}
+
+bool CThroughput::Update(uint64_t done, uint64_t total, Clock::time_point now, wxString& text)
+{
+    if (!m_started || done == 0 || now - m_lastText < std::chrono::milliseconds(kRefreshMs))
+        return false;
+    const double seconds = std::chrono::duration<double>(now - m_start).count();
+    if (seconds <= 0)
+        return false;
+    m_lastText = now;
+    const double rate = static_cast<double>(done) / seconds;
+    const uint64_t left = total > done ? total - done : 0;
+    text = Format(rate, static_cast<double>(left) / rate);
+    return true;
+}
+
+wxString CThroughput::Format(double bytesPerSecond, double secondsLeft)
+{
+    const long whole = secondsLeft > 0 ? static_cast<long>(std::ceil(secondsLeft)) : 0;
+    const long hours = whole / 3600;
+    const long minutes = whole / 60 % 60;
+    const long seconds = whole % 60;
+    const wxString time = hours > 0 ? wxString::Format("%ld:%02ld:%02ld", hours, minutes, seconds)
+                                    : wxString::Format("%ld:%02ld", minutes, seconds);
+    return wxString::Format(_("%.1f kB/s, %s left"), bytesPerSecond / 1000.0, time);
+}
