@@ -29,6 +29,8 @@ bool CFinishedStep::ClosesByItself(const CUpgradeSetup& setup)
 
 bool CFinishedStep::AllSelectedLoaded(const CUpgradeSetup& setup)
 {
+    if (setup.m_recoveryMode)
+        return setup.m_mainLoaded;
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {
         if (!setup.m_loadModule[kind])

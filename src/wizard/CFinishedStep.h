@@ -28,7 +28,8 @@ public:
     // named on the command line and "-fast" was given.
     static bool ClosesByItself(const CUpgradeSetup& setup);
     // Whether every module selected for loading ended with "Program OK" (true
-    // when none was selected). A run that closes by itself exits with a failure
+    // when none was selected); in recovery mode, whether the main firmware was
+    // loaded (the one load such a run is for). A run that closes by itself exits with a failure
     // status when this is false, so a script does not take a failed load for
     // success.
     static bool AllSelectedLoaded(const CUpgradeSetup& setup);

@@ -206,4 +206,10 @@ TEST_F(SimpleSteps, AllSelectedLoadedOnlyWhenEverySelectedModuleSaysProgramOk)
     EXPECT_FALSE(CFinishedStep::AllSelectedLoaded(m_setup));
     m_setup.m_moduleResult[MODULE_VIDEO_MCU] = "Checksum Error";
     EXPECT_FALSE(CFinishedStep::AllSelectedLoaded(m_setup));
+
+    // A revival counts only whether the main firmware came back.
+    m_setup.m_recoveryMode = true;
+    EXPECT_FALSE(CFinishedStep::AllSelectedLoaded(m_setup));
+    m_setup.m_mainLoaded = true;
+    EXPECT_TRUE(CFinishedStep::AllSelectedLoaded(m_setup));
 }
