@@ -152,7 +152,8 @@ void CUnitSettings::RetrieveFromUnit(CComPort& port, const wxString& mainVersion
     const bool complete = AskGroups(port, groups, mainVersion, logSettings, heard, linesRead);
 
     // A group the unit was too busy or too slow to answer within the second of
-    // silence that ends the reading gets one more chance, on its own.
+    // silence that ends the reading gets one more chance: one more query of
+    // just the groups that sent nothing.
     std::vector<wxString> silent;
     for (const wxString& group : groups)
         if (heard.count(group) == 0)
