@@ -84,6 +84,8 @@ Faults:
   --answer KEY=VALUE       KEY? is answered with VALUE [answers: {KEY: VALUE}]
   --no-answer KEY          KEY? (or KEY=...) gets no answer; for Main.Upgrade the
                            hand-over does not happen either [answers: {KEY: null}]
+  --no-answer-times KEY=N  KEY? gets no answer the first N times it is asked (a group
+                           name: the whole group stays silent) [no_answer: {KEY: N}]
   --refuse-upgrade         Main.Upgrade=Boot is answered Main.Upgrade=Error [refuse_upgrade]
   --no-announce            a started loader does not announce itself [no_announce]
   --drop-ack LOADER:N      loader LOADER does not send its N-th "OK" (from 0, counting
@@ -99,7 +101,7 @@ Faults:
   --unsolicited LINE       send LINE before every answer [unsolicited: [LINE]]
   --unsolicited-every-ms MS   and also this often [unsolicited_every_ms]
 
-In a scenario file the faults refuse_upgrade, no_announce, drop_ack,
+In a scenario file the faults no_answer, refuse_upgrade, no_announce, drop_ack,
 wrong_checksum, missing_sector_crcs and rom_status also take a count: true
 (always), a number (the first N times) or an object with "times", so that a
 retry can succeed, for example {"refuse_upgrade": 1} or
@@ -195,6 +197,8 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
             sc["answers"][a] = b;
         else if (opt == "--no-answer")
             sc["answers"][value] = nullptr;
+        else if (opt == "--no-answer-times" && Split(value, '=', a, b) && ParseInt(b, n))
+            sc["no_answer"][a] = n;
         else if (opt == "--drop-ack" && Split(value, ':', a, b) && ParseInt(b, n))
             sc["drop_ack"].push_back({{"loader", a}, {"index", n}});
         else if (opt == "--wrong-checksum")

@@ -31,10 +31,14 @@
 //                      one line the firmware sent (answers, acknowledgements)
 //   "unsolicited"      text, due: a line sent without being asked
 //   "unknown_command"  text: a command the firmware does not know (no answer)
-//   "setting"          key, value, n: a setting written (n counts from 1, in order)
+//   "setting"          key, value, n: a setting written (n counts from 1, in order);
+//                      value_hex (the value's bytes in hexadecimal) too when a
+//                      byte is 0x80 or above (JSON text shows those as U+FFFD)
 //   "power"            value: "Main.Power=" command
 //   "upgrade_request"  accepted (bool): "Main.Upgrade=Boot"
 //   "config"           word (8 hex digits): configuration word taken from a new main image
+//   "settings_defaults" the user settings are back at their factory defaults (a new
+//                      main image was loaded)
 // Loader hand-over and loaders:
 //   "loader_received"  module ("" when no announcement was found), bytes, and crc
 //                      (of the loader bytes) or reason ("idle", "too_long")

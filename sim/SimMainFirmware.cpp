@@ -4,10 +4,24 @@
 #include "SimText.h"
 #include "SimUnitCore.h"
 
+#include <algorithm>
+
 namespace
 {
 // A line longer than any command is noise: it is dropped, not grown forever.
 constexpr size_t kMaxLine = 4096;
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes)
+    {
+        hex += digits[c >> 4];
+        hex += digits[c & 0x0F];
+    }
+    return hex;
+}
 } // namespace
 
 void SimMainFirmware::OnEnter()
@@ -73,6 +87,12 @@ void SimMainFirmware::Query(const std::string& key)
     const std::string lower = SimLower(key);
     const int delay = DelayFor(key);
 
+    const auto quiet = sc.noAnswer.find(lower);
+    if (quiet != sc.noAnswer.end() && quiet->second.Take())
+    {
+        m_unit.Log("fault", {{"name", "no_answer"}, {"key", key}});
+        return;
+    }
     if (sc.unknown.count(lower) != 0)
     {
         m_unit.Log("fault", {{"name", "unknown"}, {"key", key}});
@@ -183,8 +203,13 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
         return;
     }
     st.settings.Set(index, value);
-    m_unit.Log("setting",
-               {{"key", st.settings.Key(index)}, {"value", value}, {"n", ++st.settingsWritten}});
+    nlohmann::json written = {
+        {"key", st.settings.Key(index)}, {"value", value}, {"n", ++st.settingsWritten}};
+    // JSON text cannot carry bytes 0x80..0xFF as they are: the log shows such a
+    // value's bytes in hexadecimal as well.
+    if (std::any_of(value.begin(), value.end(), [](char c) { return (c & 0x80) != 0; }))
+        written["value_hex"] = Hex(value);
+    m_unit.Log("setting", written);
     if (unanswered)
     {
         m_unit.Log("fault", {{"name", "answer"}, {"key", key}});

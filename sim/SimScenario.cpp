@@ -138,6 +138,9 @@ bool SimScenario::Apply(const json& j, std::string& error)
                         s.value().is_null()
                             ? std::nullopt
                             : std::optional<std::string>(s.value().get<std::string>());
+            else if (key == "no_answer")
+                for (auto s = v.begin(); s != v.end(); ++s)
+                    noAnswer[SimLower(s.key())] = ParseFault(s.value());
             else if (key == "refuse_upgrade")
                 refuseUpgrade = ParseFault(v);
             else if (key == "no_announce")

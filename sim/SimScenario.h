@@ -77,9 +77,10 @@ struct SimScenario
     std::map<std::string, int> late; // lower-case key -> delay of its answer (ms)
     std::set<std::string> unknown;   // lower-case keys answered "Unknown Command"
     std::map<std::string, std::optional<std::string>>
-        answers;            // lower-case key -> value (none: silent)
-    SimFault refuseUpgrade; // "Main.Upgrade=Boot" answered "Main.Upgrade=Error"
-    SimFault noAnnounce;    // a started loader does not announce itself
+        answers;                              // lower-case key -> value (none: silent)
+    std::map<std::string, SimFault> noAnswer; // lower-case key -> KEY? unanswered this often
+    SimFault refuseUpgrade;                   // "Main.Upgrade=Boot" answered "Main.Upgrade=Error"
+    SimFault noAnnounce;                      // a started loader does not announce itself
     std::vector<SimAckDrop> ackDrops;
     std::map<std::string, SimFault> wrongChecksum; // loader word -> fault
     int wrongSector = 0;                           // ZN782M: sector whose final checksum is wrong

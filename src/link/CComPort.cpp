@@ -92,9 +92,21 @@ bool CComPort::WriteByte(int value)
 
 bool CComPort::WriteCommand(const wxString& text, bool crBefore, bool crAfter)
 {
+    // The unit's commands are 7-bit ASCII: anything else goes out as "_".
+    return WriteText(text, crBefore, crAfter, 128);
+}
+
+bool CComPort::WriteCommandLatin1(const wxString& text, bool crBefore, bool crAfter)
+{
+    // Received bytes became characters 0..255; these go back as the same bytes
+    // (an accented letter in a source name the owner typed on the unit).
+    return WriteText(text, crBefore, crAfter, 256);
+}
+
+bool CComPort::WriteText(const wxString& text, bool crBefore, bool crAfter, unsigned firstReplaced)
+{
     if (!m_device)
         return false;
-    // The unit speaks 7-bit ASCII: anything else goes out as "_".
     std::string bytes;
     bytes.reserve(text.length() + 2);
     if (crBefore)
@@ -102,7 +114,7 @@ bool CComPort::WriteCommand(const wxString& text, bool crBefore, bool crAfter)
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
     {
         const wxUniChar c = *it;
-        bytes += c.GetValue() < 128 ? static_cast<char>(c.GetValue()) : '_';
+        bytes += c.GetValue() < firstReplaced ? static_cast<char>(c.GetValue()) : '_';
     }
     if (crAfter)
         bytes += '\r';

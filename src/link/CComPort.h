@@ -27,7 +27,7 @@ class CSerialDevice;
 //
 // Text: received lines are wide strings with one character per byte (codes
 // 0..255); text sent is one byte per character, characters of 128 and above go
-// out as "_".
+// out as "_" (WriteCommandLatin1 alone sends 128..255 as they are).
 class CComPort
 {
 public:
@@ -75,6 +75,11 @@ public:
     bool WriteByte(int value);
     // Writes text as one block, framed by the requested carriage returns.
     bool WriteCommand(const wxString& text, bool crBefore = true, bool crAfter = true);
+    // WriteCommand for text that came from the unit: characters 128..255 go out
+    // as those very bytes (Latin-1), so a value read from the unit is written
+    // back unchanged. Only characters above 255 (which no received byte makes)
+    // become "_". Used by the settings restore only.
+    bool WriteCommandLatin1(const wxString& text, bool crBefore = true, bool crAfter = true);
 
     // Reads up to length bytes within timeoutMs. Stores the number received in
     // *received when given; true only if exactly length bytes arrived in time.
@@ -118,6 +123,9 @@ private:
     // Refills the empty read-ahead buffer, waiting at most timeoutMs (0: only
     // what is queued). Returns false when nothing came (time-out or read error).
     bool Fill(int timeoutMs);
+    // Frames text with the requested carriage returns and writes it, one byte per
+    // character; characters from firstReplaced on go out as "_".
+    bool WriteText(const wxString& text, bool crBefore, bool crAfter, unsigned firstReplaced);
 
     std::unique_ptr<CSerialDevice> m_device; // null when closed
     wxString m_portName;

@@ -3,6 +3,8 @@
 #include <wx/string.h>
 
 #include <map>
+#include <set>
+#include <vector>
 
 class CComPort;
 class CProgressSink;
@@ -11,6 +13,14 @@ class CProgressSink;
 // table of DefaultSettings.h. The map always holds exactly the table's keys;
 // retrieval changes only values. Keys are ordered by plain comparison of their
 // character codes (case-sensitive, a prefix first): that is the restore order.
+//
+// Beside the values it keeps which keys the unit reported since the last
+// ResetToDefaults (by retrieval, or read from a backup file). Only those are
+// ever written back: a key the unit did not report keeps whatever the unit
+// holds, never a factory default over an owner's setting that was not read.
+//
+// Values are texts of characters 0..255, one per byte received from the unit;
+// the restore sends them back as the same bytes.
 //
 // Threads: no lock. Owned by the upgrade setup; the transfers run on the worker
 // of the main MCU step, nothing else touches the map meanwhile.
@@ -22,12 +32,19 @@ public:
     CUnitSettings(); // holds the defaults
     virtual ~CUnitSettings();
 
-    // Empties the map and fills it from the default table.
+    // Empties the map, fills it from the default table and forgets which keys
+    // were reported.
     void ResetToDefaults();
 
     // Asks the unit for all its settings (one batched query of the 22 groups)
     // and merges every reply line over the stored values: lines are read until
     // none arrives within 1000 ms (or the line bound is hit, which is logged).
+    // Groups that sent no line of a table key are then asked once more, in one
+    // batch of just those groups ("settings asked again: Zone2, Zone3"), and read
+    // the same way. Every key a reply line names counts as reported, also when
+    // its value equals the stored one. Then logs "settings read: N of 615"
+    // (N = keys reported since the reset) and "settings group not answering: G"
+    // for each group still silent, in query order.
     // Keys are matched exactly, or else without regard to letter case (the value
     // is stored under the table's spelling); unknown keys change nothing.
     // mainVersion is the main firmware version detected before any load (see
@@ -35,11 +52,22 @@ public:
     // lines without "=" are logged.
     void RetrieveFromUnit(CComPort& port, const wxString& mainVersion, bool logSettings);
 
-    // Writes every setting back in map order as key=value, waiting up to 50 ms
-    // per reply line for a line that contains the key; no retry, no abort.
-    // progress gets 100*k/N before the k-th command is sent (N = 615). With
-    // logSettings, unacknowledged commands are logged. The map is unchanged.
+    // Writes every reported setting back in map order as key=value (as Latin-1
+    // bytes: CComPort::WriteCommandLatin1), waiting up to 50 ms per reply line
+    // for a line that contains the key; no retry, no abort. Keys not reported
+    // are not sent. progress gets 100*k/N before the k-th command is sent (N =
+    // the number of reported keys; nothing when N is 0). With logSettings,
+    // unacknowledged commands are logged. The map is unchanged.
     void RestoreToUnit(CComPort& port, CProgressSink& progress, bool logSettings);
+
+    // Stores value for the table key that key names (exactly, or else without
+    // regard to letter case) and marks it reported. False, and nothing changes,
+    // when key is not in the table. (A backup file read back uses this.)
+    bool SetReportedValue(const wxString& key, const wxString& value);
+    // Whether the unit reported key (the table's spelling) since the reset.
+    bool IsReported(const wxString& key) const { return m_reported.count(key) != 0; }
+    // How many keys were reported since the reset (0 to 615).
+    size_t GetReportedCount() const { return m_reported.size(); }
 
     const Map& GetMap() const { return m_settings; }
     // The stored value of key, or an empty text when the key is not in the table.
@@ -57,6 +85,15 @@ public:
     static constexpr int kDefaultRetrieveLineLimit = 20000;
 
 private:
+    // The table key that key names (exactly, or else ignoring case); end() if none.
+    Map::iterator FindKey(const wxString& key);
+    // Sends the queries of groups and merges the replies until a second of
+    // silence; heard collects the groups that sent a line of a table key. False
+    // when the line bound ended the reading (linesRead counts over both asks).
+    bool AskGroups(CComPort& port, const std::vector<wxString>& groups, const wxString& mainVersion,
+                   bool logSettings, std::set<wxString>& heard, int& linesRead);
+
     Map m_settings;
+    std::set<wxString> m_reported; // table keys the unit reported since the reset
     int m_retrieveLineLimit = kDefaultRetrieveLineLimit;
 };

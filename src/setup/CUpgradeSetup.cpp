@@ -22,6 +22,7 @@ void CUpgradeSetup::Reset()
     m_mainLoaded = false;
     m_detected.Clear();
     m_selected.Clear();
+    m_serialNumber.clear();
     m_settings.ResetToDefaults();
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {

@@ -42,9 +42,9 @@ public:
     CUpgradeSetup& operator=(const CUpgradeSetup&) = delete;
 
     // Forgets what was learnt from a unit: recovery mode, build change and main
-    // loaded flags false, both builds cleared, settings back to their defaults, no
-    // module to load and no result. Command-line members, m_portName and m_port
-    // stay as they are.
+    // loaded flags false, both builds and the serial number cleared, settings
+    // back to their defaults (none reported), no module to load and no result.
+    // Command-line members, m_portName and m_port stay as they are.
     void Reset();
 
     // Selects the catalogue images for m_selected and fills its versions:
@@ -61,7 +61,7 @@ public:
     // later option overwrites an earlier one):
     //   -auto, -model <model>, -com <port>, -mcu <file> [video config],
     //   -dsp <master file|NULL> [slave file], -hx400 <file>, -hx450 <file>,
-    //   -log-settings, -fast, -trace <file>.
+    //   -log-settings, -fast, -trace <file>, -restore-settings <file>.
     // Help: an argument without "-", an unknown option word ("-h" too), an option
     // without its value, a model that is not one of ModelNames. Refused: a file
     // that its catalogue will not load, a configuration word that is not eight
@@ -84,6 +84,10 @@ public:
     wxString m_commandLinePort; // "-com": the port page is skipped
     wxString m_traceFile;       // "-trace": every byte on the link is written there ("" = none)
 
+    // "-restore-settings": write the user settings saved in this backup file to
+    // the unit instead of loading firmware ("" = none).
+    wxString m_restoreSettingsFile;
+
     // The port to try ("" = Auto Detect); after detection, the port the unit answered on.
     wxString m_portName;
     // The open port to the unit, owned; only detection replaces it (deleting the old one).
@@ -104,6 +108,10 @@ public:
 
     CBuildInfo m_detected; // the unit as found
     CBuildInfo m_selected; // the build to load, with the versions of the built-in images
+
+    // The unit's answer to "Main.Serial" ("" until detection reads it); names the
+    // settings backup file.
+    wxString m_serialNumber;
 
     bool m_loadModule[MODULE_COUNT];       // by module kind: load this module
     wxString m_moduleResult[MODULE_COUNT]; // by module kind: outcome for the summary ("" = no row)

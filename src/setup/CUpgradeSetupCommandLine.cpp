@@ -122,6 +122,8 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             m_fast = true;
         else if (option == wxS("trace") && valueFollows)
             m_traceFile = walk.Take();
+        else if (option == wxS("restore-settings") && valueFollows)
+            m_restoreSettingsFile = walk.Take();
         else
             return CommandLineOutcome::Help;
     }

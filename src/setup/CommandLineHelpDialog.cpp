@@ -23,6 +23,9 @@ const CommandLineHelpDialog::Row CommandLineHelpDialog::Rows[ROW_COUNT] = {
     {wxTRANSLATE("-fast"), wxTRANSLATE("Skip save/restore of user settings and automatically exit "
                                        "after program from file.")},
     {wxTRANSLATE("-trace <file>"), wxTRANSLATE("Write every byte sent and received to <file>.")},
+    {wxTRANSLATE("-restore-settings <file>"),
+     wxTRANSLATE(
+         "Write the user settings saved in <file> to the unit instead of loading firmware.")},
 };
 
 CommandLineHelpDialog::CommandLineHelpDialog()

@@ -15,8 +15,9 @@ public:
         const char* option;      // "-mcu <file> [video config]"
         const char* description; // untranslated; the dialog shows the translation
     };
-    static constexpr int ROW_COUNT = 11;
-    // The grid's rows, in order, from "-h" to "-fast" and "-trace <file>".
+    static constexpr int ROW_COUNT = 12;
+    // The grid's rows, in order, from "-h" to "-fast", then "-trace <file>" and
+    // "-restore-settings <file>".
     static const Row Rows[ROW_COUNT];
 
     CommandLineHelpDialog();

@@ -146,7 +146,7 @@ bool CDetectStep::ReadVersions()
     CUpgradeSetup& setup = *m_setup;
     CBuildInfo& detected = setup.m_detected;
 
-    wxLogMessage("serial number: %s", QueryValue("Main.Serial", kQueryMs));
+    wxLogMessage("serial number: %s", setup.m_serialNumber = QueryValue("Main.Serial", kQueryMs));
     const wxString config = QueryValue("Video.Config", kQueryMs);
     wxLogMessage("hardware config: %s", config);
     detected.ParseHardwareConfig(config);

@@ -158,6 +158,23 @@ TEST_F(ComPortPty, WriteCommandFramesTextAndReplacesNonAsciiByUnderscore)
     EXPECT_EQ(std::string("\xb5"), peer.Receive(1));
 }
 
+TEST_F(ComPortPty, WriteCommandLatin1SendsReceivedBytesBackUnchanged)
+{
+    // A line received with bytes 0x80..0xFF, written back as it came.
+    const std::string name = "Source8.Name=Caf\xe9 \x80\xff";
+    ASSERT_TRUE(peer.Send(name + "\r"));
+    wxString line;
+    ASSERT_TRUE(port.ReadLine(line, 1000));
+    EXPECT_TRUE(port.WriteCommandLatin1(line));
+    EXPECT_EQ("\r" + name + "\r", peer.Receive(name.size() + 2));
+    // Only characters no received byte can make still become "_".
+    EXPECT_TRUE(port.WriteCommandLatin1(wxString::FromUTF8("x\xe2\x82\xac"), false, false));
+    EXPECT_EQ("x_", peer.Receive(2));
+    // The ordinary command text keeps its 7-bit rule.
+    EXPECT_TRUE(port.WriteCommand(line, false, false));
+    EXPECT_EQ("Source8.Name=Caf_ __", peer.Receive(name.size()));
+}
+
 TEST_F(ComPortPty, ReadOf256ReceivingTwoWaitsTheWholeTimeAndReportsTwo)
 {
     ASSERT_TRUE(peer.Send("OK"));
@@ -387,6 +404,7 @@ TEST(ComPort, ClosedPortRefusesEverythingWithoutTheSystem)
     EXPECT_FALSE(port.Write("ab", 2));
     EXPECT_FALSE(port.WriteByte(1));
     EXPECT_FALSE(port.WriteCommand("Main.Model?"));
+    EXPECT_FALSE(port.WriteCommandLatin1("Main.Model?"));
     EXPECT_FALSE(port.Read(buf, 4, &got, 1000));
     EXPECT_EQ(77, got); // untouched
     EXPECT_FALSE(port.ReadLine(line, 1000));

@@ -4,10 +4,12 @@
 #include "CUnitSettings.h"
 #include "DefaultSettings.h"
 #include "LogCapture.h"
+#include "SettingsBackup.h"
 #include "SimUnit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,4 +101,107 @@ TEST(SettingsWithSimUnit, UnitAnsweringInUpperCaseAtLineRateKeepsItsSettings)
     EXPECT_EQ("HDMI", settings.GetValue("Source10.VideoFormat"));
     EXPECT_EQ(615u, settings.GetMap().size());
     EXPECT_EQ(0u, settings.GetMap().count("MAIN.VOLUME"));
+}
+
+namespace
+{
+// The keys of the "setting" events from index from on, in order.
+std::vector<std::string> KeysWritten(const SimUnit& sim, size_t from)
+{
+    std::vector<std::string> keys;
+    const auto events = sim.Events();
+    for (size_t i = from; i < events.size(); ++i)
+        if (events[i]["event"] == "setting")
+            keys.push_back(events[i]["key"].get<std::string>());
+    return keys;
+}
+} // namespace
+
+TEST(SettingsWithSimUnit, SilentGroupIsAskedAgainNamedAndLeftAloneByTheRestore)
+{
+    // Zone2 never answers its group query; Preset3 only the second time.
+    SimUnit sim({"--set", "Zone2.Volume=-50", "--set", "Preset3.Name=Movie", "--no-answer", "Zone2",
+                 "--no-answer-times", "Preset3=1"});
+    ASSERT_TRUE(sim.IsRunning());
+    CComPort port;
+    ASSERT_TRUE(port.Open(sim.LinkPath(), 115200)) << port.GetLastErrorText();
+
+    CUnitSettings settings;
+    LogCapture log;
+    settings.RetrieveFromUnit(port, "v1.40", false);
+    EXPECT_EQ((std::vector<wxString>{
+                  "retrieve current user settings", "settings asked again: Zone2, Preset3",
+                  "settings read: 610 of 615", "settings group not answering: Zone2"}),
+              log.Lines());
+    EXPECT_EQ("Movie", settings.GetValue("Preset3.Name"));
+    EXPECT_TRUE(settings.IsReported("Preset3.Setup.Video"));
+    EXPECT_FALSE(settings.IsReported("Zone2.Volume"));
+
+    // The second ask is its own batch of just the silent groups.
+    const auto commands = sim.EventsNamed("command");
+    ASSERT_EQ(kSettingGroupsCount + 2, commands.size());
+    EXPECT_EQ("Zone2?", commands[kSettingGroupsCount]["text"]);
+    EXPECT_EQ("Preset3?", commands[kSettingGroupsCount + 1]["text"]);
+
+    ProgressRecorder progress;
+    const size_t before = sim.EventCount();
+    settings.RestoreToUnit(port, progress, false);
+    ASSERT_TRUE(sim.WaitForEvent(
+        "setting", 10000, nullptr, [](const SimUnit::Event& e) { return e["n"] == 610; }, before));
+    const std::vector<std::string> written = KeysWritten(sim, before);
+    ASSERT_EQ(610u, written.size());
+    for (const std::string& key : written)
+        EXPECT_NE(0u, key.rfind("Zone2.", 0)) << key;
+    ASSERT_EQ(610u, progress.values.size());
+    EXPECT_EQ(100, progress.values.back());
+
+    // The owner's Zone2 volume is still on the unit.
+    wxString line;
+    ASSERT_TRUE(port.WriteCommand("Zone2.Volume?"));
+    ASSERT_TRUE(port.WaitForLine(line, "^Zone2\\.Volume=", false, 2000));
+    EXPECT_EQ("Zone2.Volume=-50", line);
+}
+
+TEST(SettingsWithSimUnit, AccentedNameGoesBackAsTheSameBytesAlsoThroughTheBackupFile)
+{
+    SimUnit sim({"--set", "Source8.Name=Caf\xe9 Bar", "--set", "Main.Volume=-35"});
+    ASSERT_TRUE(sim.IsRunning());
+    CComPort port;
+    ASSERT_TRUE(port.Open(sim.LinkPath(), 115200)) << port.GetLastErrorText();
+    CUnitSettings settings;
+    settings.RetrieveFromUnit(port, "v1.40", false);
+    ASSERT_EQ(615u, settings.GetReportedCount());
+
+    // The name as the event log shows it: its bytes in hexadecimal.
+    const auto nameWritten = [&](size_t from)
+    {
+        std::string hex;
+        const auto events = sim.Events();
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i]["event"] == "setting" && events[i]["key"] == "Source8.Name")
+                hex = events[i].value("value_hex", "");
+        return hex;
+    };
+    ProgressRecorder progress;
+    size_t before = sim.EventCount();
+    settings.RestoreToUnit(port, progress, false);
+    ASSERT_TRUE(sim.WaitForEvent(
+        "setting", 10000, nullptr, [](const SimUnit::Event& e) { return e["n"] == 615; }, before));
+    EXPECT_EQ("436166E920426172", nameWritten(before)); // "Caf\xe9 Bar"
+
+    // Saved to a backup, read back and restored: the same bytes again.
+    const std::string data = sim.Dir() + "/data";
+    ASSERT_EQ(0, ::setenv("XDG_DATA_HOME", data.c_str(), 1));
+    const wxString path = SettingsBackup::Write(settings, {"R514", "0012345", "v1.40"});
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_FALSE(path.empty());
+    CUnitSettings fromFile;
+    int count = 0;
+    ASSERT_TRUE(SettingsBackup::Read(path, fromFile, count));
+    EXPECT_EQ(615, count);
+    before = sim.EventCount();
+    fromFile.RestoreToUnit(port, progress, false);
+    ASSERT_TRUE(sim.WaitForEvent(
+        "setting", 10000, nullptr, [](const SimUnit::Event& e) { return e["n"] == 1230; }, before));
+    EXPECT_EQ("436166E920426172", nameWritten(before));
 }

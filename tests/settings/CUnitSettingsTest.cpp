@@ -1,12 +1,15 @@
 #include "CUnitSettings.h"
 #include "CComPort.h"
 #include "CProgressSink.h"
+#include "DefaultSettings.h"
 #include "LogCapture.h"
 #include "PtyPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,8 +37,11 @@ protected:
 
     // Runs one retrieval against a unit that answers the batched query with
     // reply (raw bytes) and then stays silent. Returns the query as received.
+    // With secondQuery, the unit also takes the second ask of the groups that
+    // sent nothing (stored there) and answers it with secondReply.
     std::string Retrieve(CUnitSettings& settings, const std::string& reply,
-                         const wxString& mainVersion, bool logSettings)
+                         const wxString& mainVersion, bool logSettings,
+                         std::string* secondQuery = nullptr, const std::string& secondReply = "")
     {
         std::string query;
         std::thread unit(
@@ -43,10 +49,30 @@ protected:
             {
                 query = peer.ReceiveUntil("Terminal?\r\r");
                 peer.Send(reply);
+                if (secondQuery == nullptr)
+                    return;
+                *secondQuery = peer.ReceiveUntil("?\r\r", 3000);
+                peer.Send(secondReply);
             });
         settings.RetrieveFromUnit(port, mainVersion, logSettings);
         unit.join();
         return query;
+    }
+
+    // Every setting of the table as a unit reports it, with some values changed.
+    static std::string EveryKey(const std::map<std::string, std::string>& changed)
+    {
+        std::string reply;
+        for (size_t i = 0; i < kDefaultSettingsCount; ++i)
+        {
+            const std::string key = wxString(kDefaultSettings[i].key).ToStdString();
+            const auto it = changed.find(key);
+            reply += key + "=" +
+                     (it != changed.end() ? it->second
+                                          : wxString(kDefaultSettings[i].value).ToStdString()) +
+                     "\r\n";
+        }
+        return reply;
     }
 
     PtyPeer peer;
@@ -72,7 +98,13 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
                               "\r\n\r\n"
                               "Tuner.AMStep=9\r";
     LogCapture log;
-    EXPECT_EQ(kQueryOnWire, Retrieve(settings, reply, "v1.41", true));
+    std::string second;
+    EXPECT_EQ(kQueryOnWire, Retrieve(settings, reply, "v1.41", true, &second));
+    // The groups that sent no line at all are asked once more, in one batch.
+    EXPECT_EQ("\rZone4?\rSource2?\rSource3?\rSource4?\rSource5?\rSource6?\rSource7?\r"
+              "Source8?\rSource9?\rPreset1?\rPreset2?\rPreset3?\rPreset4?\rPreset5?\r"
+              "Terminal?\r\r",
+              second);
 
     EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
     EXPECT_EQ("Off", settings.GetValue("Main.Mute"));
@@ -101,20 +133,35 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
         "Zone2.Volume=",
         "Source10.VideoFormat=HDMI",
         "Tuner.AMStep=9",
+        "settings asked again: Zone4, Source2, Source3, Source4, Source5, Source6, Source7, "
+        "Source8, Source9, Preset1, Preset2, Preset3, Preset4, Preset5, Terminal",
+        // Reported: also Main.Mute, whose value was the stored one.
+        "settings read: 8 of 615",
     };
-    EXPECT_EQ(expectedLog, log.Lines());
+    ASSERT_EQ(expectedLog.size() + 15, log.Lines().size());
+    EXPECT_EQ(expectedLog,
+              std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + expectedLog.size()));
+    EXPECT_EQ("settings group not answering: Zone4", log.Lines()[expectedLog.size()]);
+    EXPECT_EQ("settings group not answering: Terminal", log.Lines().back());
+    EXPECT_TRUE(settings.IsReported("Main.Mute"));
+    EXPECT_TRUE(settings.IsReported("Zone3.Mute"));
+    EXPECT_FALSE(settings.IsReported("Zone3.Mode"));
 
     settings.ResetToDefaults();
     EXPECT_EQ(defaults, settings.GetMap());
+    EXPECT_EQ(0u, settings.GetReportedCount());
 }
 
-TEST_F(SettingsPty, RetrievalLogsOnlyItsStartWithoutLogSettings)
+TEST_F(SettingsPty, RetrievalLogsNoReplyLineWithoutLogSettings)
 {
     CUnitSettings settings;
     LogCapture log;
-    Retrieve(settings, "Main.Volume=-35\rBogus=1\rNoEquals\r%s%d%n=\r", "v1.41", false);
+    Retrieve(settings, EveryKey({{"Main.Volume", "-35"}}) + "Bogus=1\rNoEquals\r%s%d%n=\r", "v1.41",
+             false);
     EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
-    EXPECT_EQ(std::vector<wxString>{"retrieve current user settings"}, log.Lines());
+    EXPECT_EQ(
+        (std::vector<wxString>{"retrieve current user settings", "settings read: 615 of 615"}),
+        log.Lines());
 }
 
 TEST_F(SettingsPty, ReceivedTextIsNeverAFormat)
@@ -123,7 +170,7 @@ TEST_F(SettingsPty, ReceivedTextIsNeverAFormat)
     LogCapture log;
     Retrieve(settings, "Main.Volume=%s%n%d\r%x%s\r", "v1.41", true);
     EXPECT_EQ("%s%n%d", settings.GetValue("Main.Volume"));
-    ASSERT_EQ(3u, log.Lines().size());
+    ASSERT_GE(log.Lines().size(), 3u);
     EXPECT_EQ("Main.Volume=%s%n%d", log.Lines()[1]);
     EXPECT_EQ("%x%s", log.Lines()[2]);
 }
@@ -131,20 +178,41 @@ TEST_F(SettingsPty, ReceivedTextIsNeverAFormat)
 TEST_F(SettingsPty, SecondRetrievalMergesOverTheFirstAndOldFirmwareGetsTuner)
 {
     CUnitSettings settings;
-    Retrieve(settings, "Main.Volume=-35\rZone2.Volume=-40\r", "v1.41", false);
+    std::string second;
+    Retrieve(settings, "Main.Volume=-35\rZone2.Volume=-40\r", "v1.41", false, &second);
     // An empty detected version counts as older than v1.37.
     Retrieve(settings, "Zone2.Volume=-50\rSource10.VideoFormat=HDMI\r", "", false);
     EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
     EXPECT_EQ("-50", settings.GetValue("Zone2.Volume"));
     EXPECT_EQ("Tuner", settings.GetValue("Source10.VideoFormat"));
+    // What the first run reported still goes back.
+    EXPECT_TRUE(settings.IsReported("Main.Volume"));
+    EXPECT_EQ(3u, settings.GetReportedCount());
 }
 
-TEST_F(SettingsPty, SilentUnitLeavesEveryValue)
+TEST_F(SettingsPty, SilentUnitLeavesEveryValueAndNothingIsWrittenBack)
 {
     CUnitSettings settings;
     const CUnitSettings::Map before = settings.GetMap();
-    Retrieve(settings, "", "v1.41", true);
+    std::string second;
+    LogCapture log;
+    Retrieve(settings, "", "v1.41", true, &second);
+    EXPECT_EQ(kQueryOnWire, second); // every group asked once more
     EXPECT_EQ(before, settings.GetMap());
+    EXPECT_EQ(0u, settings.GetReportedCount());
+    EXPECT_TRUE(log.Contains("settings read: 0 of 615"));
+    EXPECT_TRUE(log.Contains("settings group not answering: Main"));
+    EXPECT_TRUE(log.Contains("settings group not answering: Terminal"));
+
+    // No factory default goes over settings that could not be read.
+    struct : CProgressSink
+    {
+        void SetProgress(int) override { ++calls; }
+        int calls = 0;
+    } progress;
+    settings.RestoreToUnit(port, progress, true);
+    EXPECT_EQ("", peer.Receive(1, 200));
+    EXPECT_EQ(0, progress.calls);
 }
 
 TEST_F(SettingsPty, RetrievalStopsAtItsLineBound)
@@ -163,9 +231,12 @@ TEST_F(SettingsPty, RetrievalStopsAtItsLineBound)
     stop = true;
     unit.join();
     EXPECT_EQ("-21", settings.GetValue("Main.Volume"));
-    EXPECT_EQ((std::vector<wxString>{"retrieve current user settings",
-                                     "settings retrieval stopped after 100 lines"}),
-              log.Lines());
+    // A flooding unit is not asked again; what it did not send is named.
+    ASSERT_EQ(24u, log.Lines().size());
+    EXPECT_EQ((std::vector<wxString>{
+                  "retrieve current user settings", "settings retrieval stopped after 100 lines",
+                  "settings read: 1 of 615", "settings group not answering: Zone2"}),
+              std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + 4));
 }
 
 TEST(UnitSettingsAdjust, TunerSourceVideoFormatFollowsTheMainVersion)
@@ -224,7 +295,8 @@ private:
 TEST_F(SettingsPty, RestoreWritesEverySettingInMapOrderWithProgressBeforeEach)
 {
     CUnitSettings settings;
-    Retrieve(settings, "Main.Volume=-35\r", "v1.41", false);
+    Retrieve(settings, EveryKey({{"Main.Volume", "-35"}}), "v1.41", false);
+    ASSERT_EQ(615u, settings.GetReportedCount());
 
     // The unit acknowledges each setting with a line naming its key (in any
     // case), except two that it ignores.
@@ -286,4 +358,37 @@ TEST_F(SettingsPty, RestoreWritesEverySettingInMapOrderWithProgressBeforeEach)
     EXPECT_TRUE(log.Contains("Main.Volume=-35"));
     EXPECT_TRUE(log.Contains("Zone3.Mode=Record"));
     EXPECT_LT(log.Lines().size(), 20u);
+}
+
+TEST_F(SettingsPty, RestoreWritesOnlyReportedKeysWithTheUnitsOwnBytes)
+{
+    CUnitSettings settings;
+    // A name typed on the unit with an accented letter (Latin-1 0xE9) and a byte
+    // 0xFF; every other group stays silent.
+    std::string second;
+    Retrieve(settings, "Main.Volume=-35\r\nSource8.Name=Caf\xe9 \xff\r\n", "v1.41", false, &second);
+    EXPECT_EQ(2u, settings.GetReportedCount());
+    EXPECT_EQ(0xE9u, settings.GetValue("Source8.Name")[3].GetValue());
+
+    std::string wire;
+    std::thread unit(
+        [&]
+        {
+            for (const char* key : {"Main.Volume", "Source8.Name"})
+            {
+                wire += peer.ReceiveUntil(std::string(key) + "=", 3000);
+                wire += peer.ReceiveUntil("\r", 3000);
+                peer.Send(std::string(key) + "=ok\r\n");
+            }
+        });
+    std::atomic<int> none{0};
+    RecordingSink progress(none);
+    LogCapture log;
+    settings.RestoreToUnit(port, progress, true);
+    unit.join();
+    EXPECT_EQ("\rMain.Volume=-35\r\rSource8.Name=Caf\xe9 \xff\r", wire);
+    EXPECT_EQ("", peer.Receive(1, 200)); // nothing else: no default for any other key
+    EXPECT_EQ((std::vector<int>{50, 100}), progress.values);
+    EXPECT_EQ((std::vector<wxString>{"restore user settings", "restore user settings complete"}),
+              log.Lines());
 }

@@ -38,6 +38,9 @@ TEST(CUpgradeSetupTest, ResetForgetsTheUnitButKeepsCommandLineAndPort)
     ASSERT_TRUE(setup.m_detected.SetModel(wxT("R514")));
     ASSERT_TRUE(setup.m_selected.SetModel(wxT("R516")));
     setup.m_selected.m_hardwareConfig = 0x10000100;
+    setup.m_serialNumber = wxT("0012345");
+    setup.m_restoreSettingsFile = wxT("/tmp/settings.txt");
+    ASSERT_TRUE(setup.m_settings.SetReportedValue(wxT("Main.Volume"), wxT("-35")));
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {
         setup.m_loadModule[kind] = true;
@@ -55,6 +58,10 @@ TEST(CUpgradeSetupTest, ResetForgetsTheUnitButKeepsCommandLineAndPort)
     EXPECT_TRUE(setup.m_detected.m_model.empty());
     EXPECT_EQ(-1, setup.m_selected.m_modelIndex);
     EXPECT_EQ(0u, setup.m_selected.m_hardwareConfig);
+    EXPECT_TRUE(setup.m_serialNumber.empty());
+    EXPECT_EQ(wxString(wxT("/tmp/settings.txt")), setup.m_restoreSettingsFile);
+    EXPECT_EQ(0u, setup.m_settings.GetReportedCount());
+    EXPECT_EQ(wxString(wxT("-20")), setup.m_settings.GetValue(wxT("Main.Volume")));
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {
         EXPECT_FALSE(setup.m_loadModule[kind]) << kind;

@@ -122,6 +122,8 @@ TEST_F(CommandLineHelpTest, UnknownArgumentShowsEveryOptionAndEndsTheRun)
         "Skip save/restore of user settings and automatically exit after program from file.",
         "-trace <file>",
         "Write every byte sent and received to <file>.",
+        "-restore-settings <file>",
+        "Write the user settings saved in <file> to the unit instead of loading firmware.",
     };
     EXPECT_EQ(help.texts, expected);
 }

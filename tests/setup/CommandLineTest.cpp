@@ -130,7 +130,19 @@ const Case Cases[] = {
     {"no trace unless asked",
      {"-auto"},
      CommandLineOutcome::Go,
-     [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_traceFile.empty()); }},
+     [](CommandLineRun& run)
+     {
+         EXPECT_TRUE(run.setup.m_traceFile.empty());
+         EXPECT_TRUE(run.setup.m_restoreSettingsFile.empty());
+     }},
+    {"settings file as written, later one wins",
+     {"-Restore-Settings", "/tmp/a.txt", "-RESTORE-SETTINGS", "/home/Ann/R514_0012345 Old.TXT"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     {
+         EXPECT_EQ(run.setup.m_restoreSettingsFile, "/home/Ann/R514_0012345 Old.TXT");
+         EXPECT_FALSE(run.setup.m_programFromFile);
+     }},
     {"model in lower case",
      {"-MODEL", "r514"},
      CommandLineOutcome::Go,
@@ -243,6 +255,10 @@ const Case Cases[] = {
      {"-fast", "-trace"},
      CommandLineOutcome::Help,
      [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_traceFile.empty()); }},
+    {"restore-settings without its file",
+     {"-auto", "-restore-settings"},
+     CommandLineOutcome::Help,
+     [](CommandLineRun& run) { EXPECT_TRUE(run.setup.m_restoreSettingsFile.empty()); }},
     {"empty argument", {""}, CommandLineOutcome::Help, nullptr},
 
     {"missing file",

@@ -25,6 +25,21 @@ TEST(SimFaults, AnswerFaults)
     EXPECT_EQ(port.ReadLine(300), "");
 }
 
+TEST(SimFaults, QueryUnansweredOnlyTheFirstTimes)
+{
+    // A group that stays silent once, as a busy unit may; then it answers.
+    SimUnit unit({"--no-answer-times", "Zone2=1", "--set", "Zone2.Volume=-30"});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Zone2?");
+    EXPECT_EQ(port.ReadLine(300), "");
+    port.Command("Zone2?");
+    EXPECT_EQ(port.ReadLine(2000), "Zone2.Mute=Off");
+    EXPECT_EQ(port.WaitForLine("Zone2.Volume=", 2000), "Zone2.Volume=-30");
+    const auto faults = unit.EventsNamed("fault");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0]["name"], "no_answer");
+}
+
 TEST(SimFaults, UnsolicitedLinesAlsoComeByThemselves)
 {
     SimUnit unit({"--unsolicited", "Zone2.Volume=-30", "--unsolicited-every-ms", "100"});

@@ -34,8 +34,11 @@ TEST(SimLoaders, HandOverStartsTheLoaderWhoseBytesCame)
 TEST(SimLoaders, McuTakesBlocksLastFirstAndReportsCrcOfImage)
 {
     SimUnit unit(nlohmann::json{{"main_version_after_load", "v1.50"},
-                                {"build_after_load", "R514_ZN782M_DAB"}});
+                                {"build_after_load", "R514_ZN782M_DAB"},
+                                {"settings", {{"Main.Volume", "-35"}}}});
     SimTestPort port(unit.LinkPath());
+    port.Command("Zone2.Source=4");
+    EXPECT_EQ(port.ReadLine(2000), "Zone2.Source=4");
     ASSERT_EQ(StartLoader(port, "MCU"), "Main.Upgrade=MCU");
 
     std::vector<uint8_t> image = Bytes(kMcuSize, 1);
@@ -61,6 +64,12 @@ TEST(SimLoaders, McuTakesBlocksLastFirstAndReportsCrcOfImage)
     EXPECT_EQ(port.WaitForLine("Main.Version=", 2000), "Main.Version=v1.50");
     port.Command("Main.Build?");
     EXPECT_EQ(port.WaitForLine("Main.Build=", 2000), "Main.Build=R514_ZN782M_DAB");
+    // The new image starts with the factory settings, whatever was set before.
+    EXPECT_EQ(unit.EventsNamed("settings_defaults").size(), 1u);
+    port.Command("Main.Volume?");
+    EXPECT_EQ(port.WaitForLine("Main.Volume=", 2000), "Main.Volume=-20");
+    port.Command("Zone2.Source?");
+    EXPECT_EQ(port.WaitForLine("Zone2.Source=", 2000), "Zone2.Source=1");
 }
 
 TEST(SimLoaders, DspTakesMaskImagesAndReportsWordSums)

@@ -200,6 +200,7 @@ TEST_F(DetectStep, SecondPassReadsTheSameUnitAgainAndGoesToTheUpgradeSelection)
     EXPECT_EQ(found.m_videoVersion, "v3.00");
     EXPECT_EQ(found.m_hardwareConfig, 0x20000000u);
     EXPECT_EQ(Run().m_selected.m_hardwareConfig, 0x20000000u);
+    EXPECT_EQ(Run().m_serialNumber, "SN7"); // names the settings backup
 
     // No search: the unit is not asked for its model, and no port is opened.
     const std::vector<rxx4test::SimUnit::Event> commands = unit.EventsNamed("command");

@@ -1,0 +1,279 @@
+// The settings backup file: where it goes, what it holds, that a unit's texts
+// cannot move it, that failures only log, and that it reads back as written.
+#include "SettingsBackup.h"
+
+#include "CUnitSettings.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <wx/regex.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+using rxx4test::LogCapture;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Sets or unsets an environment variable for the life of the object.
+class EnvVar
+{
+public:
+    EnvVar(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVar()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::string FileBytes(const wxString& path)
+{
+    std::ifstream in(path.ToStdString(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A value as the unit sends it: one character per byte.
+wxString Latin1(const std::string& bytes)
+{
+    return wxString::From8BitData(bytes.data(), bytes.size());
+}
+
+class SettingsBackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/rxx4-backup-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(nullptr, made);
+        m_dir = made;
+        m_data.emplace("XDG_DATA_HOME", (m_dir + "/data").c_str());
+        m_folder = m_dir + "/data/rxx4-loader/settings";
+
+        ASSERT_TRUE(m_settings.SetReportedValue("Main.Volume", "-35"));
+        ASSERT_TRUE(m_settings.SetReportedValue("Source8.Name", Latin1("Caf\xe9 \xff")));
+        ASSERT_TRUE(m_settings.SetReportedValue("Main.Amp.Back", "Back"));
+        ASSERT_TRUE(m_settings.SetReportedValue("Source1.Name", "A=B"));
+    }
+    void TearDown() override
+    {
+        m_data.reset();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    std::string m_dir;
+    std::string m_folder;
+    std::optional<EnvVar> m_data;
+    CUnitSettings m_settings;
+    const SettingsBackupHeader m_header{"R514", "0012345", "v1.40"};
+};
+
+} // namespace
+
+TEST_F(SettingsBackupTest, FileNamesTheUnitAndHoldsTheReportedSettingsWithTheirBytes)
+{
+    LogCapture log;
+    const wxString path = SettingsBackup::Write(m_settings, m_header);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(m_folder, fs::path(path.ToStdString()).parent_path().string());
+    const wxRegEx name("^R514_0012345_[0-9]{8}-[0-9]{6}\\.txt$", wxRE_EXTENDED);
+    EXPECT_TRUE(name.Matches(fs::path(path.ToStdString()).filename().string())) << path;
+    EXPECT_EQ((std::vector<wxString>{"settings backup: " + path}), log.Lines());
+
+    const std::string bytes = FileBytes(path);
+    const std::string header = "# rxx4-loader user settings backup\n"
+                               "# model: R514\n"
+                               "# serial number: 0012345\n"
+                               "# main version: v1.40\n"
+                               "# saved: ";
+    ASSERT_EQ(header, bytes.substr(0, header.size()));
+    const wxRegEx saved("^# saved: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\n",
+                        wxRE_EXTENDED);
+    const size_t savedAt = header.size() - 9;
+    const size_t savedEnd = bytes.find('\n', savedAt) + 1;
+    EXPECT_TRUE(saved.Matches(bytes.substr(savedAt, savedEnd - savedAt)));
+    // Only what the unit reported, in restore order, bytes as they came.
+    EXPECT_EQ("# settings: 4 of 615\n"
+              "Main.Amp.Back=Back\n"
+              "Main.Volume=-35\n"
+              "Source1.Name=A=B\n"
+              "Source8.Name=Caf\xe9 \xff\n",
+              bytes.substr(savedEnd));
+
+    // A second backup in the same second never replaces the first.
+    const wxString again = SettingsBackup::Write(m_settings, m_header);
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(path, again);
+    EXPECT_EQ(bytes.substr(savedEnd), FileBytes(again).substr(savedEnd));
+}
+
+TEST_F(SettingsBackupTest, TextsFromTheUnitCannotMoveTheFile)
+{
+    const struct
+    {
+        const char* model;
+        const char* serial;
+        const char* namePrefix;
+    } cases[] = {
+        {"R514", "../../../etc/cron.d/x", "R514__________etc_cron_d_x_"},
+        {"R514", "/root/.ssh/authorized_keys", "R514__root__ssh_authorized_keys_"},
+        {"../R514", "a\\b\nc\rd e", "___R514_a_b_c_d_e_"},
+        {"R514", "..", "R514____"},
+        {"R514", "", "R514_unknown_"},
+        {"R514", "0123456789012345678901234567890123456789",
+         "R514_01234567890123456789012345678901_"},
+        {"", "\xc3\xa9t\xc3\xa9-2", "unknown___t__-2_"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        const wxString path =
+            SettingsBackup::Write(m_settings, {wxString::FromUTF8(c.model), Latin1(c.serial), ""});
+        ASSERT_FALSE(path.empty()) << c.serial;
+        const fs::path file(path.ToStdString());
+        EXPECT_EQ(m_folder, file.parent_path().string()) << c.serial;
+        EXPECT_EQ(0u, file.filename().string().rfind(c.namePrefix, 0))
+            << c.serial << " gave " << file.filename();
+        // The header keeps each value on its own line.
+        const std::string bytes = FileBytes(path);
+        EXPECT_EQ(0u, bytes.find("# rxx4-loader user settings backup\n# model: ")) << c.serial;
+        EXPECT_NE(std::string::npos, bytes.find("\n# main version: \n# saved: ")) << c.serial;
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir))
+        files += entry.is_regular_file();
+    EXPECT_EQ(std::size(cases), files) << "no file anywhere but in the folder";
+}
+
+TEST_F(SettingsBackupTest, FailuresAreLoggedAndHarmless)
+{
+    {
+        // The data folder's place is taken by a file.
+        std::ofstream(m_dir + "/blocker") << "x";
+        EnvVar data("XDG_DATA_HOME", (m_dir + "/blocker").c_str());
+        LogCapture log;
+        EXPECT_TRUE(SettingsBackup::Write(m_settings, m_header).empty());
+        ASSERT_EQ(1u, log.Lines().size());
+        EXPECT_TRUE(log.Lines()[0].StartsWith("settings backup not written: cannot create " +
+                                              m_dir + "/blocker/rxx4-loader/settings: "))
+            << log.Lines()[0];
+    }
+    {
+        EnvVar data("XDG_DATA_HOME", nullptr);
+        EnvVar home("HOME", nullptr);
+        LogCapture log;
+        EXPECT_TRUE(SettingsBackup::Folder().empty());
+        EXPECT_TRUE(SettingsBackup::Write(m_settings, m_header).empty());
+        EXPECT_EQ((std::vector<wxString>{"settings backup not written: no folder for it (neither "
+                                         "XDG_DATA_HOME nor HOME is set)"}),
+                  log.Lines());
+    }
+    {
+        LogCapture log;
+        EXPECT_TRUE(SettingsBackup::Write(CUnitSettings(), m_header).empty());
+        EXPECT_EQ(
+            (std::vector<wxString>{"settings backup not written: the unit reported no settings"}),
+            log.Lines());
+    }
+    EXPECT_FALSE(fs::exists(m_folder));
+}
+
+TEST_F(SettingsBackupTest, FolderFollowsTheDataHome)
+{
+    EnvVar home("HOME", "/home/ann");
+    {
+        EnvVar data("XDG_DATA_HOME", "/srv/data");
+        EXPECT_EQ("/srv/data/rxx4-loader/settings", SettingsBackup::Folder());
+    }
+    for (const char* ignored : {"", "relative/data"})
+    {
+        EnvVar data("XDG_DATA_HOME", ignored);
+        EXPECT_EQ("/home/ann/.local/share/rxx4-loader/settings", SettingsBackup::Folder())
+            << ignored;
+    }
+    EnvVar data("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ("/home/ann/.local/share/rxx4-loader/settings", SettingsBackup::Folder());
+}
+
+TEST_F(SettingsBackupTest, ReadBackGivesTheSameReportedSettings)
+{
+    const wxString path = SettingsBackup::Write(m_settings, m_header);
+    ASSERT_FALSE(path.empty());
+
+    CUnitSettings read;
+    ASSERT_TRUE(read.SetReportedValue("Zone2.Volume", "-10")); // replaced by the file's view
+    int count = -1;
+    LogCapture log;
+    ASSERT_TRUE(SettingsBackup::Read(path, read, count));
+    EXPECT_EQ(4, count);
+    EXPECT_EQ(m_settings.GetMap(), read.GetMap());
+    for (const auto& entry : read.GetMap())
+        EXPECT_EQ(m_settings.IsReported(entry.first), read.IsReported(entry.first)) << entry.first;
+    EXPECT_EQ((std::vector<wxString>{wxString::Format("settings read from %s: 4", path)}),
+              log.Lines());
+}
+
+TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
+{
+    const std::string path = m_dir + "/edited.txt";
+    std::ofstream(path, std::ios::binary) << "# a comment\n"
+                                          << "\n"
+                                          << "Main.Volume=-30\r\n"
+                                          << "Bogus.Key=1\n"
+                                          << "no equals here\n"
+                                          << "=x\n"
+                                          << "MAIN.MUTE=On\n"
+                                          << "Source1.Name=\xe9=\n"
+                                          << "Zone2.Volume=";
+    CUnitSettings settings;
+    int count = -1;
+    LogCapture log;
+    ASSERT_TRUE(SettingsBackup::Read(path, settings, count));
+    EXPECT_EQ(4, count);
+    EXPECT_EQ("-30", settings.GetValue("Main.Volume"));
+    EXPECT_EQ("On", settings.GetValue("Main.Mute"));
+    EXPECT_EQ(Latin1("\xe9="), settings.GetValue("Source1.Name"));
+    EXPECT_EQ("", settings.GetValue("Zone2.Volume"));
+    EXPECT_TRUE(settings.IsReported("Zone2.Volume"));
+    EXPECT_FALSE(settings.IsReported("Main.Amp.Back"));
+    EXPECT_EQ((std::vector<wxString>{
+                  "settings file line 4 skipped: unknown key Bogus.Key",
+                  "settings file line 5 skipped: no equals here",
+                  "settings file line 6 skipped: =x",
+                  wxString::Format("settings read from %s: 4", path),
+              }),
+              log.Lines());
+
+    // A file that cannot be read leaves the settings as they were.
+    LogCapture missing;
+    EXPECT_FALSE(SettingsBackup::Read(m_dir + "/none.txt", settings, count));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(4u, settings.GetReportedCount());
+    ASSERT_EQ(1u, missing.Lines().size());
+    EXPECT_TRUE(
+        missing.Lines()[0].StartsWith("settings file cannot be read: " + m_dir + "/none.txt: "));
+}
