@@ -35,6 +35,8 @@
 //   "power"            value: "Main.Power=" command
 //   "upgrade_request"  accepted (bool): "Main.Upgrade=Boot"
 //   "config"           word (8 hex digits): configuration word taken from a new main image
+//   "settings_reset"   the user settings went back to their factory defaults (a new
+//                      main image was loaded)
 // Loader hand-over and loaders:
 //   "loader_received"  module ("" when no announcement was found), bytes, and crc
 //                      (of the loader bytes) or reason ("idle", "too_long")

@@ -83,6 +83,7 @@ public:
     wxString m_forcedModel;     // "-model", upper case, one of ModelNames
     wxString m_commandLinePort; // "-com": the port page is skipped
     wxString m_traceFile;       // "-trace": every byte on the link is written there ("" = none)
+    wxString m_restoreSettingsFile; // "-restore-settings": write this file's settings, load nothing
 
     // The port to try ("" = Auto Detect); after detection, the port the unit answered on.
     wxString m_portName;

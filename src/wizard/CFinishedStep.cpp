@@ -44,8 +44,11 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
 {
     const CUpgradeSetup& setup = *m_setup;
     bool noneSelected = true;
+    // A run that loads nothing may still have a result to show (the settings
+    // written back from a file are the Main row's).
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
-        noneSelected = noneSelected && !setup.m_loadModule[kind];
+        noneSelected =
+            noneSelected && !setup.m_loadModule[kind] && setup.m_moduleResult[kind].empty();
 
     wxFont bold(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
                 wxFONTWEIGHT_BOLD);
