@@ -44,11 +44,11 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
 {
     const CUpgradeSetup& setup = *m_setup;
     bool noneSelected = true;
-    // A run that loads nothing may still have a result to show (the settings
-    // written back from a file are the Main row's).
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
-        noneSelected =
-            noneSelected && !setup.m_loadModule[kind] && setup.m_moduleResult[kind].empty();
+        noneSelected = noneSelected && !setup.m_loadModule[kind];
+    // Writing a settings file back loads no module; its count is the Main row's result.
+    if (!setup.m_restoreSettingsFile.empty())
+        noneSelected = false;
 
     wxFont bold(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
                 wxFONTWEIGHT_BOLD);
