@@ -109,10 +109,10 @@ retry can succeed, for example {"refuse_upgrade": 1} or
 
 The event log has one JSON object per line with "t" (ms since start) and
 "event": start, stop, power_cycle, speed, ignored, command, reply, unsolicited,
-unknown_command, setting, power, upgrade_request, config, loader_received,
-loader, block, dsp_mask, dsp_image, sector_crcs, sector_map, sector, checksum,
-loader_exit, recovery, rom_sync, rom_echo, rom_status, rom_version, rom_id_check,
-rom_download, rom_unknown, fault.
+unknown_command, setting, power, upgrade_request, config, settings_reset,
+loader_received, loader, block, dsp_mask, dsp_image, sector_crcs, sector_map,
+sector, checksum, loader_exit, recovery, rom_sync, rom_echo, rom_status,
+rom_version, rom_id_check, rom_download, rom_unknown, fault.
 )";
 }
 

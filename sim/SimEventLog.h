@@ -37,7 +37,7 @@
 //   "power"            value: "Main.Power=" command
 //   "upgrade_request"  accepted (bool): "Main.Upgrade=Boot"
 //   "config"           word (8 hex digits): configuration word taken from a new main image
-//   "settings_defaults" the user settings are back at their factory defaults (a new
+//   "settings_reset"   the user settings went back to their factory defaults (a new
 //                      main image was loaded)
 // Loader hand-over and loaders:
 //   "loader_received"  module ("" when no announcement was found), bytes, and crc

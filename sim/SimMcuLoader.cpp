@@ -37,10 +37,10 @@ void SimMcuLoader::OnData(uint8_t byte)
     if (!m_unit.Scenario().buildAfterLoad.empty())
         st.build = m_unit.Scenario().buildAfterLoad;
     st.recovery = false;
-    // A new main image starts with the factory settings: whatever the owner had
-    // set is gone until the program writes it back.
+    // A new main image starts with the factory settings; the user's are gone
+    // unless the program writes them back.
     st.settings = SimSettings();
-    m_unit.Log("settings_defaults");
+    m_unit.Log("settings_reset");
     Finish("done");
 }
 

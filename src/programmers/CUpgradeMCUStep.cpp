@@ -1,17 +1,103 @@
 #include "CUpgradeMCUStep.h"
 
-#include <wx/panel.h>
+#include "CMainMcuProgrammer.h"
+#include "CUpgradeSetup.h"
+#include "SimplePanel.h"
+#include "wxGaugeEx.h"
 
-// Stand-in registration: the real step replaces this class under the same name.
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+
 wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeMCUStep, wxObject);
+
+namespace
+{
+constexpr int kDetectStep = 2;
+constexpr int kFinishedStep = 11;
+} // namespace
 
 bool CUpgradeMCUStep::IsActive()
 {
-    return false;
+    return m_setup->m_loadModule[MODULE_MAIN] || m_setup->m_buildChangeRequired ||
+           m_setup->m_recoveryMode || !m_setup->m_restoreSettingsFile.empty();
 }
 
 wxWindow* CUpgradeMCUStep::CreatePanel(wxWindow* dialog)
 {
-    m_panel = new wxPanel(dialog);
-    return m_panel;
+    m_dialog = dialog;
+    m_simplePanel = new SimplePanel(dialog);
+    m_panel = m_simplePanel;
+    const bool settingsOnly = !m_setup->m_restoreSettingsFile.empty() && !m_setup->m_recoveryMode;
+    m_simplePanel->m_status->SetLabel(settingsOnly ? _("Restoring user settings...")
+                                                   : _("Loading Main Firmware..."));
+    m_simplePanel->m_status->Show();
+    m_simplePanel->m_gauge->Show();
+    return m_simplePanel;
+}
+
+CUpgradeStep::ExitCode CUpgradeMCUStep::Entry()
+{
+    // Read before the run: once cancelled, the setup is not ours to read.
+    const bool recovery = m_setup->m_recoveryMode;
+    const bool settingsOnly = !m_setup->m_restoreSettingsFile.empty() && !recovery;
+
+    CMainMcuProgrammer programmer(*m_setup, *this);
+    const CMainMcuProgrammer::Outcome outcome = programmer.Run();
+    if (outcome == CMainMcuProgrammer::Outcome::Stopped || IsCancelled())
+        return nullptr;
+    if (outcome == CMainMcuProgrammer::Outcome::Cancelled || recovery || settingsOnly)
+        RequestStep(kFinishedStep);
+    else if (m_setup->m_buildChangeRequired)
+        RequestStep(kDetectStep); // detection reads the changed unit again
+    else
+        RequestStep(STEP_NEXT);
+    return nullptr;
+}
+
+bool CUpgradeMCUStep::DoUpgrade()
+{
+    CMainMcuProgrammer programmer(*m_setup, *this);
+    return programmer.DoUpgrade();
+}
+
+void CUpgradeMCUStep::SetProgress(int percent)
+{
+    SetGaugeValue(m_simplePanel->m_gauge, percent);
+}
+
+void CUpgradeMCUStep::ShowStatus(const wxString& text)
+{
+    SetLabelText(m_simplePanel->m_status, text);
+    RelayoutWindow(m_simplePanel);
+}
+
+void CUpgradeMCUStep::TransferStarted()
+{
+    StartTransfer();
+}
+
+void CUpgradeMCUStep::TransferProgress(uint64_t done, uint64_t total)
+{
+    ReportTransfer(done, total);
+}
+
+void CUpgradeMCUStep::TransferEnded()
+{
+    EndTransfer();
+}
+
+bool CUpgradeMCUStep::AskPowerCycleRetry()
+{
+    const int answer = ShowMessageBox(
+        _("An error has occured loading the Main firmware.\n\nUsing the power switch at the back "
+          "of the unit, turn off the power, wait at least 5 seconds, turn the power back on, and "
+          "then wait at least another 5 seconds.  Press OK to retry."),
+        _("Firmware Load Error - Retry?"), wxOK | wxCANCEL | wxICON_ERROR);
+    return answer == wxOK;
+}
+
+bool CUpgradeMCUStep::ShouldStop() const
+{
+    return IsCancelled();
 }

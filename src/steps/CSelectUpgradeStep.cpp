@@ -25,6 +25,8 @@ bool CSelectUpgradeStep::IsActive()
 
     if (m_setup->m_recoveryMode || m_setup->m_buildChangeRequired)
         return false;
+    if (!m_setup->m_restoreSettingsFile.empty())
+        return false; // settings are written back, no firmware is loaded
     return !m_setup->m_programFromFile;
 }
 

@@ -10,7 +10,8 @@
 // first (the main image carries the word): the step logs "hardware config
 // changed" and sets m_buildChangeRequired. The page is skipped in recovery
 // mode, when a build change is required (the main MCU step runs, then
-// detection, which comes back here) and when a module is loaded from a file.
+// detection, which comes back here), when a module is loaded from a file
+// and when a settings file is written back (-restore-settings).
 //
 // Next stores the six boxes into m_loadModule; Previous stores nothing. No
 // worker work and no posted events: everything runs on the GUI thread.

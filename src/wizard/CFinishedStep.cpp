@@ -48,6 +48,9 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
     bool noneSelected = true;
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
         noneSelected = noneSelected && !setup.m_loadModule[kind];
+    // Writing a settings file back loads no module; its count is the Main row's result.
+    if (!setup.m_restoreSettingsFile.empty())
+        noneSelected = false;
 
     wxFont bold(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
                 wxFONTWEIGHT_BOLD);

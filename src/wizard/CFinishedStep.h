@@ -4,7 +4,9 @@
 //
 // The page is rebuilt each time the step is shown, from the setup as it is
 // then: the recovery outcome in recovery mode; otherwise "No modules were
-// selected to load." or a grid of the modules that have a result text. Previous
+// selected to load." (no load flag set and no settings file to write back) or
+// a grid of the modules that have a result text (writing a settings file back
+// records its count as the Main row's result). Previous
 // restarts the wizard at step 0.
 //
 // A run that loaded module files named on the command line with "-fast" ends

@@ -177,11 +177,17 @@ TEST_F(Detection, AutoDetectTriesPortsInCharacterOrderAndTakesTheFirstUnit)
         com2 + " opened",         "no units found in recovery mode",
         "found R544 on " + com10,
     };
-    EXPECT_EQ(LogFrom(loader, "Auto Detect selected"), expected);
+    // (The main MCU step that follows detection logs on.)
+    std::vector<std::string> found = LogFrom(loader, "Auto Detect selected");
+    found.resize(std::min(found.size(), expected.size()));
+    EXPECT_EQ(found, expected);
 
-    // Both were asked; only the one that was taken is read.
+    // Both were asked; only the one that was taken is read (and then loaded:
+    // the main MCU step follows detection).
     ASSERT_TRUE(WaitForCommand(first, "Main.Version?"));
-    EXPECT_EQ(Commands(first), (std::vector<std::string>{"Main.Model?", "Main.Version?"}));
+    std::vector<std::string> read = Commands(first);
+    read.resize(std::min<size_t>(read.size(), 2));
+    EXPECT_EQ(read, (std::vector<std::string>{"Main.Model?", "Main.Version?"}));
     EXPECT_EQ(Commands(second), std::vector<std::string>{"Main.Model?"});
 }
 

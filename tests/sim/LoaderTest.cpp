@@ -65,7 +65,7 @@ TEST(SimLoaders, McuTakesBlocksLastFirstAndReportsCrcOfImage)
     port.Command("Main.Build?");
     EXPECT_EQ(port.WaitForLine("Main.Build=", 2000), "Main.Build=R514_ZN782M_DAB");
     // The new image starts with the factory settings, whatever was set before.
-    EXPECT_EQ(unit.EventsNamed("settings_defaults").size(), 1u);
+    EXPECT_EQ(unit.EventsNamed("settings_reset").size(), 1u);
     port.Command("Main.Volume?");
     EXPECT_EQ(port.WaitForLine("Main.Volume=", 2000), "Main.Volume=-20");
     port.Command("Zone2.Source?");

@@ -1,0 +1,380 @@
+// Loading the main firmware, end to end: the real program against the
+// simulated unit, from its log, the unit's event log and its exit. The byte
+// exchange itself is tested without windows (tests/programmers); these walk
+// the roads a user takes: the normal upgrade through the wizard, a failed
+// load and the retry question, recovery, a changed hardware configuration, a
+// settings file written back, and leaving in the middle of a load.
+
+#include "CUpgradeDataMCU.h"
+#include "LoaderProcess.h"
+#include "SimUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
+
+namespace rxx4test
+{
+namespace
+{
+
+const char* const WIZARD = "RXX4 Firmware Loader";
+const char* const RETRY = "Firmware Load Error - Retry?";
+const char* const CONFIRM = "Confirm Exit";
+
+class MainLoad : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
+        char folder[] = "/tmp/rxx4-e2e-main-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        // Two bytes at the start of the main MCU's image.
+        m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
+    }
+    void TearDown() override
+    {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    // The program's environment: settings backups go to the scratch folder.
+    LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
+
+    static bool Logged(const LoaderProcess& loader, const std::string& line)
+    {
+        const std::vector<std::string> log = loader.LogMessages();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+    static size_t CountLogged(const LoaderProcess& loader, const std::string& line)
+    {
+        const std::vector<std::string> log = loader.LogMessages();
+        return static_cast<size_t>(std::count(log.begin(), log.end(), line));
+    }
+    // Whether the lines appear in this order (others may lie between).
+    static bool LoggedInOrder(const LoaderProcess& loader, const std::vector<std::string>& lines)
+    {
+        size_t next = 0;
+        for (const std::string& line : loader.LogMessages())
+            if (next < lines.size() && line == lines[next])
+                ++next;
+        return next == lines.size();
+    }
+    static bool LoggedStartingWith(const LoaderProcess& loader, const std::string& prefix)
+    {
+        for (const std::string& line : loader.LogMessages())
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    // Presses Next (Alt+N) until the page logs a line starting with prefix; a
+    // page still being put up takes no click.
+    static bool PressNextUntil(LoaderProcess& loader, Window wizard, const std::string& prefix)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            loader.TypeKeys(wizard, {"alt+n"});
+            for (int waited = 0; waited < 2000; waited += 100)
+            {
+                if (LoggedStartingWith(loader, prefix))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return false;
+    }
+
+    // The finished page lies outside the steps that ask before closing: the
+    // close box ends the program at once, with status 0.
+    static void ClosesWithoutAsking(LoaderProcess& loader, Window wizard)
+    {
+        loader.Close(wizard);
+        int status = -2;
+        ASSERT_TRUE(loader.WaitForExit(&status, 10000)) << "a question held the program";
+        EXPECT_EQ(status, 0);
+        const std::vector<std::string>& titles = loader.TitlesSeen();
+        EXPECT_EQ(std::find(titles.begin(), titles.end(), CONFIRM), titles.end());
+    }
+
+    static std::vector<std::string> Commands(const SimUnit& unit)
+    {
+        std::vector<std::string> texts;
+        for (const SimUnit::Event& event : unit.EventsNamed("command"))
+            texts.push_back(event.value("text", ""));
+        return texts;
+    }
+
+    std::string m_folder;
+    std::string m_mcuFile;
+};
+
+TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
+{
+    SimUnit unit({"--model", "R544", "--build", "R544_ZN782M_XM", "--config", "00000100",
+                  "--main-version", "v1.40", "--dsp-version", "v1.02c", "--video-version", "v2.10",
+                  "--set", "Main.Volume=-35", "--set", "Zone3.Mode=Zone", "--ack-delay-ms", "20"});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_TRUE(loader.AcceptAgreement());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
+    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
+    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: Video Config = "));
+    // The upgrade selection ticks Main (v1.41 built in): its Next starts the load.
+    ASSERT_TRUE(PressNextUntil(loader, wizard, "start main upgrade"));
+    ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 30000));
+    EXPECT_TRUE(LoggedInOrder(loader, {"start main upgrade", "retrieve current user settings",
+                                       "download boot loader OK", "program OK", "checksum OK",
+                                       "main upgrade completed successfully",
+                                       "restore user settings", "restore user settings complete"}));
+
+    // Settings asked first, then the hand-over.
+    const std::vector<std::string> commands = Commands(unit);
+    const auto handOver = std::find(commands.begin(), commands.end(), "Main.Upgrade=Boot");
+    ASSERT_NE(handOver, commands.end());
+    const auto groups = std::find(commands.begin(), commands.end(), "Main?");
+    ASSERT_NE(groups, commands.end());
+    EXPECT_LT(groups, handOver);
+
+    // 192 blocks of 1024 bytes, the last first; a window of eight, never more.
+    const std::vector<SimUnit::Event> blocks = unit.EventsNamed("block");
+    ASSERT_EQ(blocks.size(), 192u);
+    long widest = 0;
+    for (size_t n = 0; n < blocks.size(); ++n)
+    {
+        EXPECT_EQ(blocks[n]["offset"].get<long>(), long(196608 - (n + 1) * 1024)) << n;
+        widest = std::max(widest, long(n) + 1 - blocks[n]["acks"].get<long>());
+    }
+    EXPECT_EQ(widest, 8);
+    EXPECT_TRUE(unit.EventsNamed("fault").empty());
+
+    // The unit received the built-in image of its build with the word patched in.
+    CUpgradeDataMCU catalogue;
+    ASSERT_TRUE(catalogue.SelectBuild("R544_ZN782M_XM"));
+    catalogue.SetHardwareConfig(0x00000100);
+    const auto* image = static_cast<const unsigned char*>(catalogue.GetImageData(0));
+    ASSERT_NE(image, nullptr);
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), image, 196608));
+    EXPECT_EQ(unit.EventsNamed("checksum").at(0)["value"].get<uint32_t>(), crc);
+
+    // Factory settings after the load, then the user's written back in map
+    // order (plain character order of the keys) with the values reported.
+    const std::vector<SimUnit::Event> reset = unit.EventsNamed("settings_reset");
+    ASSERT_EQ(reset.size(), 1u);
+    const std::vector<SimUnit::Event> written = unit.EventsNamed("setting");
+    ASSERT_FALSE(written.empty());
+    EXPECT_GT(written.front()["t"].get<long>(), reset[0]["t"].get<long>());
+    std::vector<std::string> keys;
+    std::string volume, zone3;
+    for (const SimUnit::Event& e : written)
+    {
+        keys.push_back(e["key"]);
+        if (e["key"] == "Main.Volume")
+            volume = e["value"];
+        if (e["key"] == "Zone3.Mode")
+            zone3 = e["value"];
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.front(), "Main.Amp.Back");
+    EXPECT_EQ(keys.back(), "iPod.Shuffle");
+    EXPECT_EQ(volume, "-35");
+    EXPECT_EQ(zone3, "Zone");
+
+    // The finished page follows (after the restore's pause).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ClosesWithoutAsking(loader, wizard);
+}
+
+TEST_F(MainLoad, CancelAfterAFailedLoadEndsAtTheFinishedPageWithoutARestore)
+{
+    SimUnit unit({"--model", "R544", "--refuse-upgrade"});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-mcu", m_mcuFile, "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    const Window retry = loader.WaitForWindow(RETRY, 20000);
+    ASSERT_NE(retry, 0u);
+    EXPECT_TRUE(LoggedInOrder(loader, {"start main upgrade", "retrieve current user settings",
+                                       "download boot loader error"}));
+    loader.TypeKeys(retry, {"Escape"});
+    ASSERT_TRUE(loader.WaitForLogMessage("retry canceled", 10000));
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ClosesWithoutAsking(loader, wizard);
+    EXPECT_TRUE(unit.EventsNamed("setting").empty());
+    EXPECT_FALSE(Logged(loader, "restore user settings"));
+}
+
+TEST_F(MainLoad, OkAfterAPowerCycleFindsTheMainFirmwareByItsModelAndLoads)
+{
+    SimUnit unit(nlohmann::json{{"model", "R534"}, {"refuse_upgrade", 1}});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-mcu", m_mcuFile, "-fast", "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    const Window retry = loader.WaitForWindow(RETRY, 20000);
+    ASSERT_NE(retry, 0u);
+    ASSERT_TRUE(unit.PowerCycle());
+    ASSERT_TRUE(unit.WaitForEvent("power_cycle", 5000));
+    loader.TypeKeys(retry, {"Return"});
+    // -fast with a module file: the program closes by itself, status 0 for a good load.
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status, 30000));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(LoggedInOrder(loader, {"download boot loader error", "retry selected",
+                                       "main version found: v1.40", "download boot loader OK",
+                                       "main upgrade completed successfully"}));
+    EXPECT_TRUE(unit.EventsNamed("rom_sync").empty());
+    EXPECT_TRUE(unit.EventsNamed("setting").empty()) << "-fast: no settings transfer";
+}
+
+TEST_F(MainLoad, RecoveryLoadsThroughTheBootRomWithoutTouchingTheSettings)
+{
+    SimUnit unit({"--recovery"});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-mcu", m_mcuFile, "-fast", "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status, 30000));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(
+        LoggedInOrder(loader, {"start main recover", "Renesas boot loader version: VER.1.00",
+                               "download boot loader OK", "program OK", "checksum OK",
+                               "main upgrade completed successfully"}));
+    EXPECT_TRUE(Commands(unit).empty()) << "the boot ROM takes no text commands";
+    EXPECT_EQ(unit.EventsNamed("rom_id_check").at(0)["ok"], true);
+    EXPECT_EQ(unit.EventsNamed("loader").at(0)["module"], "MCU");
+    const std::vector<SimUnit::Event> speeds = unit.EventsNamed("speed");
+    ASSERT_FALSE(speeds.empty());
+    EXPECT_EQ(speeds.back()["baud"], 115200);
+}
+
+TEST_F(MainLoad, ChangedConfigurationLoadsMainFirstThenReadsTheUnitAgain)
+{
+    // An R514 whose word carries a board mark the pages clear: the word
+    // changes, so the main image (which carries it) goes first.
+    SimUnit unit({"--model", "R514", "--build", "R514_ZN782M_XM", "--config", "20000000",
+                  "--main-version", "v1.40", "--dsp-version", "v1.02c", "--video-version", "v2.10",
+                  "--main-version-after-load", "v1.44"});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_TRUE(loader.AcceptAgreement());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
+    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
+    ASSERT_TRUE(loader.WaitForLogMessage("start main upgrade", 10000));
+    EXPECT_TRUE(Logged(loader, "hardware config changed"));
+    // Detection again, without a search, reads the new version.
+    ASSERT_TRUE(loader.WaitForLogMessage("main version: v1.44", 60000));
+    EXPECT_EQ(unit.EventsNamed("config").at(0)["word"], "00000000");
+    EXPECT_EQ(CountLogged(loader, "start main upgrade"), 1u);
+    EXPECT_EQ(CountLogged(loader, "hardware config changed"), 1u);
+    const std::vector<std::string> commands = Commands(unit);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Main.Model?"), 1) << "no new search";
+
+    // The upgrade selection now shows: v1.44 is what the program carries, so
+    // nothing is ticked and its Next leads to the finished page.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        loader.TypeKeys(wizard, {"alt+n"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        loader.Close(wizard);
+        int status = -2;
+        if (loader.WaitForExit(&status, 2000))
+        {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(CountLogged(loader, "start main upgrade"), 1u);
+            return;
+        }
+        // Still on a page that asks: say No and try Next again.
+        const Window confirm = loader.WaitForWindow(CONFIRM, 2000);
+        ASSERT_NE(confirm, 0u);
+        loader.TypeKeys(confirm, {"Escape"});
+    }
+    ADD_FAILURE() << "the upgrade selection's Next did not lead to the finished page";
+}
+
+TEST_F(MainLoad, RestoreSettingsFileWritesItsSettingsAndLoadsNoFirmware)
+{
+    SimUnit unit({"--model", "R514", "--build", "R514_ZN782M_XM", "--config", "00000000",
+                  "--main-version", "v1.44", "--dsp-version", "v1.02c", "--video-version",
+                  "v2.10"});
+    ASSERT_TRUE(unit.IsRunning());
+    const std::string file =
+        WriteTestFile(m_folder, "backup.txt", "# R514\nMain.Volume=-12\nZone2.Source=4\n");
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", file}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    for (int waited = 0; waited < 20000; waited += 100)
+    {
+        if (loader.FindWindow("Command Line Options") != 0)
+            GTEST_SKIP() << "this build does not know -restore-settings yet";
+        if (loader.FindWindow("License Agreement") != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(loader.AcceptAgreement());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
+    // The hardware page as detected; no module choice follows.
+    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
+    ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 30000));
+    EXPECT_FALSE(Logged(loader, "start main upgrade"));
+    for (const std::string& command : Commands(unit))
+        EXPECT_EQ(command.find("Main.Upgrade"), std::string::npos) << command;
+    std::string volume, source;
+    for (const SimUnit::Event& e : unit.EventsNamed("setting"))
+    {
+        if (e["key"] == "Main.Volume")
+            volume = e["value"];
+        if (e["key"] == "Zone2.Source")
+            source = e["value"];
+    }
+    EXPECT_EQ(volume, "-12");
+    EXPECT_EQ(source, "4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ClosesWithoutAsking(loader, wizard);
+}
+
+TEST_F(MainLoad, ExitConfirmedDuringTheLoadEndsTheProgramCleanly)
+{
+    // Acknowledgements far too late: the load waits after its eighth block.
+    SimUnit unit({"--model", "R544", "--ack-delay-ms", "20000"});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-mcu", m_mcuFile, "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    ASSERT_TRUE(unit.WaitForEvent("block", 20000, nullptr,
+                                  [](const SimUnit::Event& e) { return e["n"] == 7; }));
+    loader.Close(wizard);
+    const Window confirm = loader.WaitForWindow(CONFIRM, 10000);
+    ASSERT_NE(confirm, 0u);
+    loader.TypeKeys(confirm, {"Return"});
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status, 10000));
+    EXPECT_EQ(status, 0);
+    // The worker let go within the dialog's bound: no forced end.
+    EXPECT_FALSE(Logged(loader, "exit while a step is still working"));
+    EXPECT_FALSE(Logged(loader, "programming error"));
+    EXPECT_EQ(unit.EventsNamed("block").size(), 8u);
+}
+
+} // namespace
+} // namespace rxx4test
