@@ -160,9 +160,9 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::Run()
 
 void CMainMcuProgrammer::BackUpSettings()
 {
-    // The serial number is not kept by detection yet: the header leaves it empty.
     SettingsBackupHeader header;
     header.model = m_setup.m_detected.m_model;
+    header.serialNumber = m_setup.m_serialNumber;
     header.mainVersion = m_setup.m_detected.m_mainVersion;
     // Its failure is logged there and never stops the load.
     SettingsBackup::Write(m_setup.m_settings, header);

@@ -83,7 +83,6 @@ public:
     wxString m_forcedModel;     // "-model", upper case, one of ModelNames
     wxString m_commandLinePort; // "-com": the port page is skipped
     wxString m_traceFile;       // "-trace": every byte on the link is written there ("" = none)
-    wxString m_restoreSettingsFile; // "-restore-settings": write this file's settings, load nothing
 
     // "-restore-settings": write the user settings saved in this backup file to
     // the unit instead of loading firmware ("" = none).
