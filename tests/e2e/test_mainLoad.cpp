@@ -8,6 +8,7 @@
 #include "CUpgradeDataMCU.h"
 #include "LoaderProcess.h"
 #include "SimUnit.h"
+#include "TraceText.h"
 
 #include <gtest/gtest.h>
 
@@ -122,9 +123,10 @@ protected:
 
 TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
 {
-    SimUnit unit({"--model", "R544", "--build", "R544_ZN782M_XM", "--config", "00000100",
-                  "--main-version", "v1.40", "--dsp-version", "v1.02c", "--video-version", "v2.10",
-                  "--set", "Main.Volume=-35", "--set", "Zone3.Mode=Zone", "--ack-delay-ms", "20"});
+    SimUnit unit({"--model",         "R544",           "--build", "R544_ZN782M_XM",  "--config",
+                  "00000100",        "--main-version", "v1.40",   "--dsp-version",   "v1.02c",
+                  "--video-version", "v2.10",          "--set",   "Main.Volume=-35", "--set",
+                  "Zone3.Mode=Zone", "--ack-delay-ms", "20",      "--serial",        "SN0042"});
     ASSERT_TRUE(unit.IsRunning());
     LoaderProcess loader({"-auto", "-com", unit.LinkPath()}, Env());
     ASSERT_TRUE(loader.IsRunning());
@@ -193,6 +195,17 @@ TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
     EXPECT_EQ(keys.back(), "iPod.Shuffle");
     EXPECT_EQ(volume, "-35");
     EXPECT_EQ(zone3, "Zone");
+
+    // The settings were saved on the PC before the load, headed by the unit.
+    std::string backup;
+    for (const std::string& line : loader.LogMessages())
+        if (line.rfind("settings backup: ", 0) == 0)
+            backup = line.substr(std::string("settings backup: ").size());
+    ASSERT_EQ(backup.rfind(m_folder + "/rxx4-loader/settings/", 0), 0u) << backup;
+    const std::vector<std::string> saved = FileLines(backup);
+    for (const char* wanted : {"# model: R544", "# serial number: SN0042", "# main version: v1.40",
+                               "Main.Volume=-35", "Zone3.Mode=Zone"})
+        EXPECT_NE(std::find(saved.begin(), saved.end(), wanted), saved.end()) << wanted;
 
     // The finished page follows (after the restore's pause).
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -310,24 +323,44 @@ TEST_F(MainLoad, ChangedConfigurationLoadsMainFirstThenReadsTheUnitAgain)
     ADD_FAILURE() << "the upgrade selection's Next did not lead to the finished page";
 }
 
-TEST_F(MainLoad, RestoreSettingsFileWritesItsSettingsAndLoadsNoFirmware)
+TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
 {
+    // The earlier run: a main load from a file saves the owner's settings first.
+    std::string backup;
+    {
+        SimUnit owner({"--model", "R514", "--build", "R514_ZN782M_XM", "--main-version", "v1.40",
+                       "--set", "Main.Volume=-12", "--set", "Zone2.Source=4"});
+        ASSERT_TRUE(owner.IsRunning());
+        LoaderProcess loader({"-com", owner.LinkPath(), "-mcu", m_mcuFile}, Env());
+        ASSERT_TRUE(loader.IsRunning());
+        ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 30000));
+        for (const std::string& line : loader.LogMessages())
+            if (line.rfind("settings backup: ", 0) == 0)
+                backup = line.substr(std::string("settings backup: ").size());
+        ASSERT_EQ(backup.rfind(m_folder + "/rxx4-loader/settings/", 0), 0u) << backup;
+        const std::vector<std::string> lines = FileLines(backup);
+        auto has = [&](const std::string& wanted)
+        { return std::find(lines.begin(), lines.end(), wanted) != lines.end(); };
+        // A run from a file reads no more of the unit than its main version.
+        EXPECT_TRUE(has("# model: R514"));
+        EXPECT_TRUE(has("# serial number: "));
+        EXPECT_TRUE(has("# main version: v1.40"));
+        EXPECT_TRUE(has("Main.Volume=-12"));
+        EXPECT_TRUE(has("Zone2.Source=4"));
+        // The finished page follows the restore's pause.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        loader.Close(loader.WaitForWindow(WIZARD));
+        int status = -2;
+        ASSERT_TRUE(loader.WaitForExit(&status, 10000));
+    }
+
+    // A unit with factory settings (a revived one) gets them back; no firmware.
     SimUnit unit({"--model", "R514", "--build", "R514_ZN782M_XM", "--config", "00000000",
                   "--main-version", "v1.44", "--dsp-version", "v1.02c", "--video-version",
                   "v2.10"});
     ASSERT_TRUE(unit.IsRunning());
-    const std::string file =
-        WriteTestFile(m_folder, "backup.txt", "# R514\nMain.Volume=-12\nZone2.Source=4\n");
-    LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", file}, Env());
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", backup}, Env());
     ASSERT_TRUE(loader.IsRunning());
-    for (int waited = 0; waited < 20000; waited += 100)
-    {
-        if (loader.FindWindow("Command Line Options") != 0)
-            GTEST_SKIP() << "this build does not know -restore-settings yet";
-        if (loader.FindWindow("License Agreement") != 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     ASSERT_TRUE(loader.AcceptAgreement());
     const Window wizard = loader.WaitForWindow(WIZARD);
     ASSERT_NE(wizard, 0u);
