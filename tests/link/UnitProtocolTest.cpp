@@ -33,7 +33,14 @@ class ProgressRecorder : public CProgressSink
 {
 public:
     void SetProgress(int percent) override { values.push_back(percent); }
+    void SetBytesAcknowledged(uint64_t done, uint64_t total) override
+    {
+        acknowledged.push_back(done);
+        totals.push_back(total);
+    }
     std::vector<int> values;
+    std::vector<uint64_t> acknowledged; // bytes, after each "OK"
+    std::vector<uint64_t> totals;
 };
 
 // The program's end of the cable to a simulated unit started with args.
@@ -206,6 +213,10 @@ TEST(SendBlocks, ShortImageGoesOutWholeBeforeAnyAcknowledgementIsRead)
     loader.join();
     EXPECT_EQ(received, std::string(data.begin(), data.end()));
     EXPECT_EQ(progress.values, (std::vector<int>{0, 12, 25, 38, 51, 64, 76, 89}));
+    // Each "OK" covers one more block; the last one the short block too.
+    EXPECT_EQ(progress.acknowledged,
+              (std::vector<uint64_t>{128, 256, 384, 512, 640, 768, 896, 1000}));
+    EXPECT_EQ(progress.totals, std::vector<uint64_t>(8, 1000));
 
     // One "OK" short: false once its time-out has passed.
     std::thread shortLoader(
