@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,11 @@ struct DspCase
     int mask;
 };
 
+void PrintTo(const DspCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DspLoads : public ModuleLoads, public testing::WithParamInterface<DspCase>
 {
 };
@@ -267,6 +273,11 @@ struct RetryCase
     bool dspLoaded;
     bool videoLoaded;
 };
+
+void PrintTo(const RetryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RetryAnswers : public ModuleLoads, public testing::WithParamInterface<RetryCase>
 {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct ImageSetCase
     int mask;
     const char* phases;
 };
+
+void PrintTo(const ImageSetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ImageSetCase kImageSets[] = {
     {"MasterOnly", Pattern(600, 1), {}, 0x01, "phases 0.9 0.1"},
@@ -212,6 +218,11 @@ struct FailureCase
     const char* result;
     std::vector<std::string> lastLines;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FailureCase kFailures[] = {
     {"HandOverRefused", {"--refuse-upgrade"}, -1, "Error", {"download boot loader error"}},

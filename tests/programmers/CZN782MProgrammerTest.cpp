@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ struct SectorCase
     std::vector<unsigned> sent;
 };
 
+void PrintTo(const SectorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SectorCase kSectorCases[] = {
     {"ImageAlreadyOnTheBoard", {5, 60}, {5, 60}, {}},
     {"OnlyTheLastSector", {111}, {}, {111}},
@@ -212,6 +218,11 @@ struct FailureCase
     bool mapSent;
     size_t blocks;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FailureCase kFailures[] = {
     {"HandOverRefused", {"--refuse-upgrade"}, "Error", "download boot loader error", false, 0},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct FailureCase
     const char* lastLine;
     size_t blocks; // blocks the unit received
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FailureCase kFailures[] = {
     {"HandOverUnanswered", {"--no-answer", "Main.Upgrade"}, "Error", "download boot loader error", 0},
