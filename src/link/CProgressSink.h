@@ -26,4 +26,8 @@ public:
         (void)done;
         (void)total;
     }
+
+    // True once whoever shows the transfer has gone (the user left the
+    // program): the transfer stops before its next block. By default never.
+    virtual bool ShouldStop() const { return false; }
 };

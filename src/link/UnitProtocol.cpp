@@ -114,6 +114,8 @@ bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsi
     };
     while (position < length)
     {
+        if (progress && progress->ShouldStop())
+            return false;
         if (progress)
             progress->SetProgress(static_cast<int>(static_cast<uint32_t>(position) * 100u /
                                                    static_cast<uint32_t>(length)));

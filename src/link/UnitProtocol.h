@@ -50,7 +50,8 @@ void BreakAndSettle(CComPort& port);
 // outstanding, and the ones still due at the end. progress (may be null) gets
 // position * 100 / length before each block (it never reaches 100 here) and,
 // after each acknowledgement, the bytes acknowledged so far of length. False
-// at the first missing acknowledgement (nothing more is sent, nothing logged).
+// at the first missing acknowledgement (nothing more is sent, nothing logged),
+// and before the next block once progress says stop.
 // window must be at least blockSize (otherwise, or with a block size of 0,
 // false at once and nothing is sent).
 bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsigned blockSize,

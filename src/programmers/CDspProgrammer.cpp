@@ -96,7 +96,8 @@ bool CDspProgrammer::Load(wxString& result)
     m_feedback.Glide(100, burnMs);
     for (int j = 0; j < images; ++j)
     {
-        if (m_feedback.ShouldStop() || !UnitProtocol::VerifyChecksum(m_port, checksums[j], 2 * burnMs))
+        if (m_feedback.ShouldStop() ||
+            !UnitProtocol::VerifyChecksum(m_port, checksums[j], 2 * burnMs))
         {
             wxLogMessage("checksum error image %u", static_cast<unsigned>(j + 1));
             result = LoadResults::kChecksumError;

@@ -20,6 +20,7 @@ public:
     //   the whole bar).
     // SetBytesAcknowledged: bytes of the current transfer that the unit took
     //   so far, for the rate and time left.
+    // ShouldStop: below.
 
     // The gauge gets count phases of the given weights (copied; they add up
     // to 1.0) and shows phase 0.
@@ -39,6 +40,7 @@ public:
     virtual void ShowLoaded(const wxString& label, int percent) = 0;
 
     // True once the user has left the program: the load gives up at its next
-    // step (it does not interrupt a wait that has begun).
-    virtual bool ShouldStop() const = 0;
+    // step, a block transfer before its next block (a wait that has begun,
+    // for a checksum for example, runs to its end).
+    bool ShouldStop() const override = 0;
 };

@@ -1,8 +1,8 @@
 #include "CUpgradeZN782MStep.h"
 
-#include "CZN782MProgrammer.h"
 #include "CStepLoadFeedback.h"
 #include "CUpgradeSetup.h"
+#include "CZN782MProgrammer.h"
 #include "LoadResults.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"

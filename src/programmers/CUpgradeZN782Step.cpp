@@ -1,8 +1,8 @@
 #include "CUpgradeZN782Step.h"
 
-#include "CZN782Programmer.h"
 #include "CStepLoadFeedback.h"
 #include "CUpgradeSetup.h"
+#include "CZN782Programmer.h"
 #include "LoadResults.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"
@@ -14,8 +14,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeZN782Step, wxObject);
 
 bool CUpgradeZN782Step::IsActive()
 {
-    return m_setup->m_selected.m_videoBoard == 2 &&
-           m_setup->m_loadModule[MODULE_VIDEO_MCU];
+    return m_setup->m_selected.m_videoBoard == 2 && m_setup->m_loadModule[MODULE_VIDEO_MCU];
 }
 
 wxWindow* CUpgradeZN782Step::CreatePanel(wxWindow* dialog)

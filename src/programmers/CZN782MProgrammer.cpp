@@ -53,7 +53,8 @@ bool CZN782MProgrammer::Load(wxString& result)
     for (unsigned s = 0; s < ZN782MSectorCount; ++s)
     {
         uint32_t boardCrc = 0;
-        if (m_feedback.ShouldStop() || !UnitProtocol::ReadUInt32(m_port, boardCrc, kSectorCrcTimeoutMs))
+        if (m_feedback.ShouldStop() ||
+            !UnitProtocol::ReadUInt32(m_port, boardCrc, kSectorCrcTimeoutMs))
         {
             wxLogMessage("error reading current checksums");
             result = LoadResults::kError;
@@ -91,11 +92,11 @@ bool CZN782MProgrammer::Load(wxString& result)
         }
 
     m_feedback.TransferStarted();
-    const bool sent = !m_feedback.ShouldStop() &&
-                      UnitProtocol::SendBlocks(m_port, buffer.get(), static_cast<unsigned>(length),
-                                               VideoTransfer::kBlockSize,
-                                               VideoTransfer::kWindowBytes,
-                                               VideoTransfer::kAckTimeoutMs, &m_feedback);
+    const bool sent =
+        !m_feedback.ShouldStop() &&
+        UnitProtocol::SendBlocks(m_port, buffer.get(), static_cast<unsigned>(length),
+                                 VideoTransfer::kBlockSize, VideoTransfer::kWindowBytes,
+                                 VideoTransfer::kAckTimeoutMs, &m_feedback);
     m_feedback.TransferEnded();
     buffer.reset();
     if (!sent)

@@ -43,11 +43,10 @@ bool CZN782Programmer::Load(wxString& result)
     }
 
     m_feedback.TransferStarted();
-    const bool sent =
-        !m_feedback.ShouldStop() &&
-        UnitProtocol::SendBlocks(m_port, image, size, VideoTransfer::kBlockSize,
-                                 VideoTransfer::kWindowBytes, VideoTransfer::kAckTimeoutMs,
-                                 &m_feedback);
+    const bool sent = !m_feedback.ShouldStop() &&
+                      UnitProtocol::SendBlocks(m_port, image, size, VideoTransfer::kBlockSize,
+                                               VideoTransfer::kWindowBytes,
+                                               VideoTransfer::kAckTimeoutMs, &m_feedback);
     m_feedback.TransferEnded();
     if (!sent)
     {

@@ -11,3 +11,8 @@ void CGaugeProgressSink::SetBytesAcknowledged(uint64_t done, uint64_t total)
 {
     m_step.ReportTransfer(done, total);
 }
+
+bool CGaugeProgressSink::ShouldStop() const
+{
+    return m_step.IsCancelled();
+}

@@ -22,6 +22,8 @@ public:
 
     void SetProgress(int percent) override;
     void SetBytesAcknowledged(uint64_t done, uint64_t total) override;
+    // The step's IsCancelled: a transfer stops once the user has left.
+    bool ShouldStop() const override;
 
 private:
     CUpgradeStep& m_step;

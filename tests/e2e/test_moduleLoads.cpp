@@ -180,8 +180,7 @@ TEST_P(DspLoads, TheMaskNamesTheDspsAndEveryImageComesBackSummed)
     for (size_t i = 1; i <= images; ++i)
         expected.push_back("checksum OK image " + std::to_string(i));
     expected.push_back("DSP upgrade completed successfully");
-    EXPECT_EQ(LogSpan(loader, "start DSP upgrade", "DSP upgrade completed successfully"),
-              expected);
+    EXPECT_EQ(LogSpan(loader, "start DSP upgrade", "DSP upgrade completed successfully"), expected);
 }
 
 const DspCase kDspCases[] = {
@@ -199,10 +198,10 @@ TEST_F(ModuleLoads, ZN782TakesTheWholeImage)
     ASSERT_TRUE(unit.IsRunning());
     LoaderProcess loader(Args(unit, {"-hx400", Zn782File()}));
     Run(loader);
-    EXPECT_EQ(LogSpan(loader, "start HX400 upgrade", "HX400 upgrade completed successfully"),
-              (std::vector<std::string>{"start HX400 upgrade", "download boot loader OK",
-                                        "program OK", "checksum OK",
-                                        "HX400 upgrade completed successfully"}));
+    EXPECT_EQ(
+        LogSpan(loader, "start HX400 upgrade", "HX400 upgrade completed successfully"),
+        (std::vector<std::string>{"start HX400 upgrade", "download boot loader OK", "program OK",
+                                  "checksum OK", "HX400 upgrade completed successfully"}));
     EXPECT_EQ(unit.EventsNamed("block").size(), 4096u);
     EXPECT_TRUE(unit.EventsNamed("fault").empty());
 }

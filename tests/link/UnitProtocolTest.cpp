@@ -38,9 +38,14 @@ public:
         acknowledged.push_back(done);
         totals.push_back(total);
     }
+    bool ShouldStop() const override
+    {
+        return stopAfter >= 0 && values.size() >= size_t(stopAfter);
+    }
     std::vector<int> values;
     std::vector<uint64_t> acknowledged; // bytes, after each "OK"
     std::vector<uint64_t> totals;
+    int stopAfter = -1; // says stop once this many blocks were announced
 };
 
 // The program's end of the cable to a simulated unit started with args.
@@ -227,6 +232,20 @@ TEST(SendBlocks, ShortImageGoesOutWholeBeforeAnyAcknowledgementIsRead)
         });
     EXPECT_FALSE(UnitProtocol::SendBlocks(port, data.data(), 1000, 128, 8192, 500, nullptr));
     shortLoader.join();
+}
+
+TEST(SendBlocks, StopsBeforeTheNextBlockWhenTheSinkSaysSo)
+{
+    // The user left after two blocks: the third never goes out.
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    const std::vector<unsigned char> data = Pattern(1000);
+    ProgressRecorder progress;
+    progress.stopAfter = 2;
+    EXPECT_FALSE(UnitProtocol::SendBlocks(port, data.data(), 1000, 128, 8192, 6000, &progress));
+    EXPECT_EQ(peer.Receive(1000, 300), std::string(data.begin(), data.begin() + 256));
 }
 
 struct WindowCase

@@ -102,9 +102,8 @@ TEST_P(DspImageSets, EachImageFollowsTheLoadersOkAndItsSumComesBack)
     UnitCable cable({});
     ASSERT_TRUE(cable.Ok());
     CUpgradeDataDSP data;
-    ASSERT_TRUE(data.LoadFile(c.master.empty() ? wxString("NULL")
-                                               : wxString(WordList(cable.unit, "m", c.master)),
-                              0));
+    ASSERT_TRUE(data.LoadFile(
+        c.master.empty() ? wxString("NULL") : wxString(WordList(cable.unit, "m", c.master)), 0));
     if (!c.slave.empty())
     {
         ASSERT_TRUE(data.LoadFile(WordList(cable.unit, "s", c.slave), 1));
@@ -148,8 +147,8 @@ TEST_P(DspImageSets, EachImageFollowsTheLoadersOkAndItsSumComesBack)
     std::vector<std::string> steps = {c.phases, "started"};
     for (size_t i = 0; i < images.size(); ++i)
         steps.push_back("phase " + std::to_string(i));
-    steps.insert(steps.end(), {"ended", "phase " + std::to_string(images.size()),
-                               "glide 100 30000", "loaded DSP Firmware Loaded Successfully -1"});
+    steps.insert(steps.end(), {"ended", "phase " + std::to_string(images.size()), "glide 100 30000",
+                               "loaded DSP Firmware Loaded Successfully -1"});
     EXPECT_EQ(feedback.Steps(), steps);
     // The bytes written: count and words of every image.
     uint64_t total = 0;
@@ -174,13 +173,13 @@ TEST(DspProgrammer, GaugeMovesBeforeEachChunkOf256Words)
     ASSERT_TRUE(CDspProgrammer(cable.port, data, feedback).Load(result));
     // 600 words: chunks of 256, 256 and 88, each announced by the share
     // already sent; the bytes written follow each chunk.
-    const std::vector<std::string> expected = {"phases 0.9 0.1", "started",   "phase 0",
+    const std::vector<std::string> expected = {"phases 0.9 0.1", "started",     "phase 0",
                                                "progress 0",     "progress 42", "progress 85",
                                                "ended"};
     ASSERT_GE(feedback.calls.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(feedback.calls.begin(),
-                                       feedback.calls.begin() + expected.size()),
-              expected);
+    EXPECT_EQ(
+        std::vector<std::string>(feedback.calls.begin(), feedback.calls.begin() + expected.size()),
+        expected);
     EXPECT_EQ(feedback.acknowledged, (std::vector<uint64_t>{4 + 1024, 4 + 2048, 4 + 2400}));
 }
 

@@ -5,8 +5,8 @@
 // The test images are erased flash (0xFF) with a few bytes written into chosen
 // sectors; the simulated board starts erased too, or holds the image already.
 
-#include "CUpgradeDataZN782M.h"
 #include "CZN782MProgrammer.h"
+#include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
 #include "LoadFeedbackRecorder.h"
 #include "LogCapture.h"
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,8 +49,8 @@ std::string ImageFile(const SimUnit& unit, const std::vector<unsigned>& sectors)
 {
     std::string text = "S0030000FC\n";
     for (unsigned s : sectors)
-        text += S2Record(static_cast<uint32_t>(ZN782MImageBaseAddress + MarkOffset(s)), Mark(s)) +
-                "\n";
+        text +=
+            S2Record(static_cast<uint32_t>(ZN782MImageBaseAddress + MarkOffset(s)), Mark(s)) + "\n";
     return unit.WriteFile("image.s28", text);
 }
 

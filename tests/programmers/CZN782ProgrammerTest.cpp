@@ -1,8 +1,8 @@
 // The ZN782 board's load against the simulated unit: the start byte, the whole
 // image in acknowledged blocks, the CRC-32 over it, and the failures.
 
-#include "CUpgradeDataZN782.h"
 #include "CZN782Programmer.h"
+#include "CUpgradeDataZN782.h"
 #include "FirmwareImages.h"
 #include "LoadFeedbackRecorder.h"
 #include "LogCapture.h"
@@ -39,10 +39,10 @@ TEST(ZN782Programmer, WholeImageGoesAcrossInAcknowledgedBlocks)
     wxString result;
     EXPECT_TRUE(CZN782Programmer(cable.port, data, feedback).Load(result));
     EXPECT_EQ(result, "Program OK");
-    EXPECT_EQ(Texts(log.Lines()),
-              (std::vector<std::string>{"start HX400 upgrade", "download boot loader OK",
-                                        "program OK", "checksum OK",
-                                        "HX400 upgrade completed successfully"}));
+    EXPECT_EQ(
+        Texts(log.Lines()),
+        (std::vector<std::string>{"start HX400 upgrade", "download boot loader OK", "program OK",
+                                  "checksum OK", "HX400 upgrade completed successfully"}));
 
     // 4096 blocks of 128 bytes, in order, never more than 64 unacknowledged.
     const std::vector<SimUnit::Event> blocks = cable.unit.EventsNamed("block");
@@ -79,7 +79,11 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 }
 
 const FailureCase kFailures[] = {
-    {"HandOverUnanswered", {"--no-answer", "Main.Upgrade"}, "Error", "download boot loader error", 0},
+    {"HandOverUnanswered",
+     {"--no-answer", "Main.Upgrade"},
+     "Error",
+     "download boot loader error",
+     0},
     // The loader's first "OK" answers the start byte.
     {"NoOkAfterTheStartByte",
      {"--drop-ack", "ZN782:0"},

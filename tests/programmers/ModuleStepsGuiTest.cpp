@@ -182,9 +182,7 @@ TEST_P(ModuleStepRuns, PageAndSummaryTextFollowTheLoad)
     ASSERT_TRUE(setup.m_dspData.LoadFile(unit.WriteFile("m.txt", "h,\n1,\n2,\n3,\n"), 0));
     ASSERT_TRUE(setup.m_dspData.LoadFile(unit.WriteFile("s.txt", "h,\n4,\n5,\n"), 1));
     ASSERT_TRUE(setup.m_zn782mData.LoadFile(
-        unit.WriteFile("v.s28",
-                       rxx4test::S2Record(0x180000, {1, 2, 3, 4, 5, 6, 7, 8}) + "\n"),
-        0));
+        unit.WriteFile("v.s28", rxx4test::S2Record(0x180000, {1, 2, 3, 4, 5, 6, 7, 8}) + "\n"), 0));
     setup.m_loadModule[MODULE_DSP] = true;
     setup.m_loadModule[MODULE_VIDEO_MCU] = true;
     setup.m_selected.m_videoBoard = std::string(c.step) == "CUpgradeZN782Step" ? 2 : 4;
@@ -207,17 +205,14 @@ TEST_P(ModuleStepRuns, PageAndSummaryTextFollowTheLoad)
     ASSERT_TRUE(step->StartWorker());
     ASSERT_TRUE(PumpEventsUntil(
         [&]
-        {
-            return !dialog.m_handled.empty() && dialog.m_handled.back().type == wxEVT_STEP_GOTO;
-        },
+        { return !dialog.m_handled.empty() && dialog.m_handled.back().type == wxEVT_STEP_GOTO; },
         60000));
     ASSERT_TRUE(step->WaitForWorker(5000));
     PumpEvents(50);
 
     EXPECT_EQ(dialog.m_handled.back().requested, c.requested);
-    EXPECT_EQ(answer.m_asked, c.requested == STEP_NEXT && std::string(c.result) == "Program OK"
-                                  ? 0
-                                  : 1);
+    EXPECT_EQ(answer.m_asked,
+              c.requested == STEP_NEXT && std::string(c.result) == "Program OK" ? 0 : 1);
     EXPECT_EQ(setup.m_moduleResult[std::string(c.step) == "CUpgradeDSPStep" ? MODULE_DSP
                                                                             : MODULE_VIDEO_MCU],
               c.result);
@@ -229,8 +224,8 @@ TEST_P(ModuleStepRuns, PageAndSummaryTextFollowTheLoad)
     // The rate showed while the image went across, and is gone now.
     bool rateShown = false;
     for (const StepTestDialog::Handled& handled : dialog.m_handled)
-        rateShown = rateShown || (handled.type == wxEVT_STEP_SET_LABEL &&
-                                  handled.text.Contains(wxS("kB/s")));
+        rateShown = rateShown ||
+                    (handled.type == wxEVT_STEP_SET_LABEL && handled.text.Contains(wxS("kB/s")));
     if (c.throughputShown)
     {
         EXPECT_TRUE(rateShown);
