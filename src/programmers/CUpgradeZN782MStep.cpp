@@ -14,6 +14,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeZN782MStep, wxObject);
 
 bool CUpgradeZN782MStep::IsActive()
 {
+    // Entries 3 and 4 of BoardNames: the ZN782M as HX420 and as HX450.
     return (m_setup->m_selected.m_videoBoard == 3 || m_setup->m_selected.m_videoBoard == 4) &&
            m_setup->m_loadModule[MODULE_VIDEO_MCU];
 }
