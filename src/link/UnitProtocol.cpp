@@ -99,24 +99,35 @@ bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsi
         return false; // not even one block would fit: nothing can be sent
     unsigned outstanding = 0;
     unsigned position = 0;
+    // Blocks are acknowledged in the order they were sent, and all but the
+    // last are full: the first k acknowledgements cover k whole blocks.
+    uint64_t acknowledged = 0;
+    const auto takeAck = [&]() -> bool
+    {
+        if (!port.Expect(kAck, 2, ackTimeoutMs))
+            return false;
+        --outstanding;
+        acknowledged = std::min<uint64_t>(acknowledged + blockSize, length);
+        if (progress)
+            progress->SetBytesAcknowledged(acknowledged, length);
+        return true;
+    };
     while (position < length)
     {
+        if (progress && progress->ShouldStop())
+            return false;
         if (progress)
             progress->SetProgress(static_cast<int>(static_cast<uint32_t>(position) * 100u /
                                                    static_cast<uint32_t>(length)));
-        if (outstanding >= windowCount)
-        {
-            if (!port.Expect(kAck, 2, ackTimeoutMs))
-                return false;
-            --outstanding;
-        }
+        if (outstanding >= windowCount && !takeAck())
+            return false;
         const unsigned chunk = std::min(blockSize, length - position);
         port.Write(data + position, static_cast<int>(chunk));
         ++outstanding;
         position += chunk;
     }
-    for (; outstanding > 0; --outstanding)
-        if (!port.Expect(kAck, 2, ackTimeoutMs))
+    while (outstanding > 0)
+        if (!takeAck())
             return false;
     return true;
 }

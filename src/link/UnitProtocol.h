@@ -48,8 +48,10 @@ void BreakAndSettle(CComPort& port);
 // with "OK". At most window / blockSize blocks are unacknowledged: an
 // acknowledgement is read (within ackTimeoutMs) only when that many are
 // outstanding, and the ones still due at the end. progress (may be null) gets
-// position * 100 / length before each block; it never reaches 100 here. False
-// at the first missing acknowledgement (nothing more is sent, nothing logged).
+// position * 100 / length before each block (it never reaches 100 here) and,
+// after each acknowledgement, the bytes acknowledged so far of length. False
+// at the first missing acknowledgement (nothing more is sent, nothing logged),
+// and before the next block once progress says stop.
 // window must be at least blockSize (otherwise, or with a block size of 0,
 // false at once and nothing is sent).
 bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsigned blockSize,

@@ -33,7 +33,19 @@ class ProgressRecorder : public CProgressSink
 {
 public:
     void SetProgress(int percent) override { values.push_back(percent); }
+    void SetBytesAcknowledged(uint64_t done, uint64_t total) override
+    {
+        acknowledged.push_back(done);
+        totals.push_back(total);
+    }
+    bool ShouldStop() const override
+    {
+        return stopAfter >= 0 && values.size() >= size_t(stopAfter);
+    }
     std::vector<int> values;
+    std::vector<uint64_t> acknowledged; // bytes, after each "OK"
+    std::vector<uint64_t> totals;
+    int stopAfter = -1; // says stop once this many blocks were announced
 };
 
 // The program's end of the cable to a simulated unit started with args.
@@ -206,6 +218,10 @@ TEST(SendBlocks, ShortImageGoesOutWholeBeforeAnyAcknowledgementIsRead)
     loader.join();
     EXPECT_EQ(received, std::string(data.begin(), data.end()));
     EXPECT_EQ(progress.values, (std::vector<int>{0, 12, 25, 38, 51, 64, 76, 89}));
+    // Each "OK" covers one more block; the last one the short block too.
+    EXPECT_EQ(progress.acknowledged,
+              (std::vector<uint64_t>{128, 256, 384, 512, 640, 768, 896, 1000}));
+    EXPECT_EQ(progress.totals, std::vector<uint64_t>(8, 1000));
 
     // One "OK" short: false once its time-out has passed.
     std::thread shortLoader(
@@ -216,6 +232,20 @@ TEST(SendBlocks, ShortImageGoesOutWholeBeforeAnyAcknowledgementIsRead)
         });
     EXPECT_FALSE(UnitProtocol::SendBlocks(port, data.data(), 1000, 128, 8192, 500, nullptr));
     shortLoader.join();
+}
+
+TEST(SendBlocks, StopsBeforeTheNextBlockWhenTheSinkSaysSo)
+{
+    // The user left after two blocks: the third never goes out.
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    const std::vector<unsigned char> data = Pattern(1000);
+    ProgressRecorder progress;
+    progress.stopAfter = 2;
+    EXPECT_FALSE(UnitProtocol::SendBlocks(port, data.data(), 1000, 128, 8192, 6000, &progress));
+    EXPECT_EQ(peer.Receive(1000, 300), std::string(data.begin(), data.begin() + 256));
 }
 
 struct WindowCase

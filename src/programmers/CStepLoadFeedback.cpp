@@ -1,0 +1,69 @@
+#include "CStepLoadFeedback.h"
+
+#include "CUpgradeStep.h"
+#include "SimplePanel.h"
+#include "wxGaugeEx.h"
+
+#include <wx/stattext.h>
+
+void CStepLoadFeedback::SetProgress(int percent)
+{
+    if (m_panel == nullptr || percent == m_shown)
+        return;
+    m_shown = percent;
+    m_step.SetGaugeValue(m_panel->m_gauge, percent);
+}
+
+void CStepLoadFeedback::SetBytesAcknowledged(uint64_t done, uint64_t total)
+{
+    m_step.ReportTransfer(done, total);
+}
+
+void CStepLoadFeedback::SetPhases(const double* weights, int count)
+{
+    if (m_panel == nullptr)
+        return;
+    m_shown = 0; // a new phase starts at its beginning
+    m_step.SetGaugePhases(m_panel->m_gauge, weights, count);
+}
+
+void CStepLoadFeedback::SetPhase(int phase)
+{
+    if (m_panel == nullptr)
+        return;
+    m_shown = 0;
+    m_step.SetGaugePhase(m_panel->m_gauge, phase);
+}
+
+void CStepLoadFeedback::Glide(int percent, int durationMs)
+{
+    if (m_panel == nullptr)
+        return;
+    m_shown = INT_MIN; // the bar moves by itself now
+    m_step.AnimateGauge(m_panel->m_gauge, percent, durationMs);
+}
+
+void CStepLoadFeedback::TransferStarted()
+{
+    m_step.StartTransfer();
+}
+
+void CStepLoadFeedback::TransferEnded()
+{
+    m_step.EndTransfer();
+}
+
+void CStepLoadFeedback::ShowLoaded(const wxString& label, int percent)
+{
+    if (m_panel == nullptr)
+        return;
+    m_step.SetLabelText(m_panel->m_status, label);
+    m_step.SetGaugeValue(m_panel->m_gauge, percent);
+    m_shown = percent;
+    m_step.RelayoutWindow(m_panel);
+}
+
+bool CStepLoadFeedback::ShouldStop() const
+{
+    return m_step.IsCancelled();
+}

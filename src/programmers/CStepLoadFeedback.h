@@ -1,0 +1,40 @@
+#pragma once
+
+// Shows a DSP or video board load on its programmer step's page: the gauge
+// with its phases and glide, the throughput line, the status line; through
+// the step's marshalling operations, so it may be used on the step's worker.
+//
+// The gauge gets a new value only when the percentage changes, so a transfer
+// of thousands of blocks posts about a hundred gauge events, not thousands.
+//
+// Holds pointers only: the step and its page must outlive it (a load runs
+// inside the step's worker, which the dialog waits for before it deletes the
+// page). panel may be null: then only the throughput line's calls go out.
+
+#include "CModuleLoadFeedback.h"
+
+#include <climits>
+
+class CUpgradeStep;
+class SimplePanel;
+
+class CStepLoadFeedback : public CModuleLoadFeedback
+{
+public:
+    CStepLoadFeedback(CUpgradeStep& step, SimplePanel* panel) : m_step(step), m_panel(panel) {}
+
+    void SetProgress(int percent) override;
+    void SetBytesAcknowledged(uint64_t done, uint64_t total) override;
+    void SetPhases(const double* weights, int count) override;
+    void SetPhase(int phase) override;
+    void Glide(int percent, int durationMs) override;
+    void TransferStarted() override;
+    void TransferEnded() override;
+    void ShowLoaded(const wxString& label, int percent) override;
+    bool ShouldStop() const override;
+
+private:
+    CUpgradeStep& m_step;
+    SimplePanel* m_panel;
+    int m_shown = INT_MIN; // the gauge value last posted; INT_MIN: not known
+};
