@@ -101,11 +101,13 @@ protected:
 
     // Runs the program on unit's cable with args after "-com <link> -fast",
     // until it closes by itself.
-    static void Run(LoaderProcess& loader)
+    static void Run(LoaderProcess& loader, int* exitStatus = nullptr)
     {
         ASSERT_TRUE(loader.IsRunning());
         int status = 0;
         ASSERT_TRUE(loader.WaitForExit(&status, 60000)) << "the program did not close by itself";
+        if (exitStatus != nullptr)
+            *exitStatus = status;
     }
 
     static std::vector<std::string> Args(const SimUnit& unit, std::vector<std::string> more)
@@ -293,7 +295,10 @@ TEST_P(RetryAnswers, DecideWhatFollowsAFailedLoad)
     const Window question = loader.WaitForWindow(RETRY_QUESTION, 30000);
     ASSERT_NE(question, 0u);
     loader.TypeKeys(question, {c.key});
-    Run(loader);
+    int status = -2;
+    Run(loader, &status);
+    // A run that closes by itself fails unless every module it was given loaded.
+    EXPECT_EQ(status, c.dspLoaded && c.videoLoaded ? 0 : 1);
 
     const std::vector<std::string> log = loader.LogMessages();
     EXPECT_EQ(Count(log, "checksum error image 1"), 1u);
@@ -302,6 +307,44 @@ TEST_P(RetryAnswers, DecideWhatFollowsAFailedLoad)
     EXPECT_EQ(Count(log, "DSP upgrade completed successfully"), c.dspLoaded ? 1u : 0u);
     EXPECT_EQ(Count(log, "HX400 upgrade completed successfully"), c.videoLoaded ? 1u : 0u);
     EXPECT_EQ(Count(log, "start HX400 upgrade"), c.videoLoaded ? 1u : 0u);
+}
+
+// A module that never loads, whatever its kind, fails the exit status of a run
+// that closes by itself; loaded, the same run exits with 0.
+TEST_F(ModuleLoads, EachModuleKindThatFailsFailsTheExitStatus)
+{
+    struct Case
+    {
+        const char* loader; // the simulated loader that reports a wrong checksum
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"MCU", {"-mcu", WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n")}},
+        {"DSP", {"-dsp", WordList("master.txt", 100, 3)}},
+        {"ZN782", {"-hx400", Zn782File()}},
+        {"ZN782M", {"-hx450", Zn782mFile({5})}},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool fails : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.loader) + (fails ? " failing" : " loading"));
+            SimUnit unit(fails ? std::vector<std::string>{"--wrong-checksum", c.loader}
+                               : std::vector<std::string>{});
+            ASSERT_TRUE(unit.IsRunning());
+            LoaderProcess loader(Args(unit, c.args));
+            if (fails)
+            {
+                // Cancel stops the loads: the summary follows and the run ends.
+                const Window question = loader.WaitForWindow(RETRY_QUESTION, 30000);
+                ASSERT_NE(question, 0u);
+                loader.TypeKeys(question, {"Escape"});
+            }
+            int status = -2;
+            Run(loader, &status);
+            EXPECT_EQ(status, fails ? 1 : 0);
+        }
+    }
 }
 
 const RetryCase kRetryCases[] = {
