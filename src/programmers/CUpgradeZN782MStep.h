@@ -1,33 +1,26 @@
 #pragma once
 
-// The ZN782M video board programmer step (index 10): loads the video board
-// when the selected build's video board is 3 or 4 (the ZN782M, HX420 and HX450)
-// and the video module is to be loaded.
-//
-// Its page is a SimplePanel with the status line "Loading Video Firmware..."
-// and the gauge. Its worker runs the load (CZN782MProgrammer, on the setup's
-// open port and m_zn782mData) inside the retry loop with the module text "Video";
-// each attempt leaves its summary text in the setup's result of
-// MODULE_VIDEO_MCU. After success, or when the user skips the module, the
-// wizard moves to the next step; Cancel leads to the finished step. Created by
-// class name by the wizard dialog.
+// The ZN782M video board programmer step (index 10): loads the sectors of
+// m_zn782mData that differ from the board's flash when the selected video
+// board is 3 or 4 (the ZN782M as HX420 or HX450) and the video module is to be
+// loaded; the retry question names the module "Video". The page and the retry
+// loop are the module-load base's (CModuleLoadStep.h). Created by class name
+// by the wizard dialog.
 
-#include "CUpgradeStep.h"
+#include "CModuleLoadStep.h"
 
-class SimplePanel;
-
-class CUpgradeZN782MStep : public CUpgradeStep
+class CUpgradeZN782MStep : public CModuleLoadStep
 {
 public:
+    // Video board 3 or 4 (ZN782M) and the load flag of MODULE_VIDEO_MCU.
     bool IsActive() override;
-    wxWindow* CreatePanel(wxWindow* dialog) override;
-    // UpgradeWithRetry("Video", STEP_NEXT). Worker thread.
-    ExitCode Entry() override;
-    // One load attempt. Worker thread.
-    bool DoUpgrade() override;
+
+protected:
+    wxString StatusText() const override;
+    wxString ModuleText() const override;
+    int ModuleKind() const override;
+    bool RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result) override;
 
 private:
-    SimplePanel* m_page = nullptr; // m_panel as the page it is
-
     wxDECLARE_DYNAMIC_CLASS(CUpgradeZN782MStep);
 };

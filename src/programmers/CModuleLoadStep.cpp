@@ -1,0 +1,42 @@
+#include "CModuleLoadStep.h"
+
+#include "CStepLoadFeedback.h"
+#include "CUpgradeSetup.h"
+#include "LoadResults.h"
+#include "SimplePanel.h"
+#include "wxGaugeEx.h"
+
+#include <wx/stattext.h>
+
+wxWindow* CModuleLoadStep::CreatePanel(wxWindow* dialog)
+{
+    m_dialog = dialog;
+    m_page = new SimplePanel(dialog);
+    m_panel = m_page;
+    m_page->m_status->SetLabel(StatusText());
+    m_page->m_status->Show();
+    m_page->m_gauge->Show();
+    return m_page;
+}
+
+CUpgradeStep::ExitCode CModuleLoadStep::Entry()
+{
+    UpgradeWithRetry(ModuleText(), STEP_NEXT);
+    return 0;
+}
+
+bool CModuleLoadStep::DoUpgrade()
+{
+    if (m_setup->m_port == nullptr)
+    {
+        m_setup->m_moduleResult[ModuleKind()] = LoadResults::kError;
+        return false;
+    }
+    CStepLoadFeedback feedback(*this, m_page);
+    wxString result;
+    const bool loaded = RunLoad(*m_setup->m_port, feedback, result);
+    // After a confirmed exit the setup is no longer this worker's to change.
+    if (!IsCancelled())
+        m_setup->m_moduleResult[ModuleKind()] = result;
+    return loaded;
+}

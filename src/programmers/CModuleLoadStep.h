@@ -1,0 +1,44 @@
+#pragma once
+
+// Base of the DSP and video board programmer steps (indexes 8 to 10).
+//
+// The page is a SimplePanel with a status line ("Loading ... Firmware...") and
+// the gauge. The worker runs the module's load on the setup's open port inside
+// the retry loop (UpgradeWithRetry with the module's text); each attempt
+// leaves its summary text ("Program OK", "Error", ...) in the setup's result
+// of the module's kind, unless the user has confirmed Exit meanwhile. After
+// success, or when the user skips the module, the wizard moves to the next
+// step; Cancel leads to the finished step.
+//
+// A subclass says when it applies (IsActive) and supplies its texts, its
+// module kind and the load itself (a window-free programmer that reports
+// through the feedback it is given).
+
+#include "CUpgradeStep.h"
+
+class CComPort;
+class CModuleLoadFeedback;
+class SimplePanel;
+
+class CModuleLoadStep : public CUpgradeStep
+{
+public:
+    wxWindow* CreatePanel(wxWindow* dialog) override;
+    // UpgradeWithRetry(ModuleText(), STEP_NEXT). Worker thread.
+    ExitCode Entry() override;
+    // One load attempt; without an open port only the result "Error". Worker thread.
+    bool DoUpgrade() override;
+
+protected:
+    // The page's status line, translated.
+    virtual wxString StatusText() const = 0;
+    // The module's text in the retry question, translated.
+    virtual wxString ModuleText() const = 0;
+    // The module kind whose result the load records.
+    virtual int ModuleKind() const = 0;
+    // One load on port; result gets the summary text. Worker thread.
+    virtual bool RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result) = 0;
+
+private:
+    SimplePanel* m_page = nullptr; // m_panel as the page it is
+};
