@@ -326,4 +326,35 @@ std::string WriteTestFile(const std::string& folder, const std::string& name,
     return path;
 }
 
+bool LoaderProcess::HasLogMessage(const std::string& message) const
+{
+    const std::vector<std::string> log = LogMessages();
+    return std::find(log.begin(), log.end(), message) != log.end();
+}
+
+std::string LoaderProcess::LogMessageStartingWith(const std::string& prefix) const
+{
+    for (const std::string& line : LogMessages())
+    {
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    }
+    return "";
+}
+
+bool LoaderProcess::PressNextUntilLogged(Window wizard, const std::string& prefix)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        TypeKeys(wizard, {"alt+n"});
+        for (int waited = 0; waited < 2000; waited += 100)
+        {
+            if (!LogMessageStartingWith(prefix).empty())
+                return true;
+            Sleep(100);
+        }
+    }
+    return false;
+}
+
 } // namespace rxx4test

@@ -73,6 +73,16 @@ public:
     std::vector<std::string> LogMessages() const;
     // Waits at most timeoutMs until log.txt has a line equal to message.
     bool WaitForLogMessage(const std::string& message, int timeoutMs = 30000) const;
+    // Whether log.txt has a line equal to message now.
+    bool HasLogMessage(const std::string& message) const;
+    // The first line of log.txt that starts with prefix, or "".
+    std::string LogMessageStartingWith(const std::string& prefix) const;
+
+    // Presses Next (its mnemonic, Alt+N) on the wizard's page until a line
+    // starting with prefix is logged; a page still being put up takes no
+    // click, so Next is pressed again (at most five times, two seconds apart),
+    // never after the line came. False when it never came.
+    bool PressNextUntilLogged(Window wizard, const std::string& prefix);
 
 private:
     void NoteTitles();

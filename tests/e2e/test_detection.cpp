@@ -90,12 +90,6 @@ protected:
         return std::vector<std::string>(start, log.end());
     }
 
-    static bool Logged(const LoaderProcess& loader, const std::string& line)
-    {
-        const std::vector<std::string> log = loader.LogMessages();
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-
     std::string m_folder;
     std::string m_mcuFile;
 };
@@ -240,12 +234,12 @@ TEST_F(Detection, RecoveryCountsOnlyATwoByteStatusWithItsTopBitSet)
         if (c.recovery)
         {
             EXPECT_TRUE(loader.WaitForLogMessage("found unit in recovery mode on " + port));
-            EXPECT_FALSE(Logged(loader, "no units found in recovery mode"));
+            EXPECT_FALSE(loader.HasLogMessage("no units found in recovery mode"));
         }
         else
         {
             EXPECT_TRUE(loader.WaitForLogMessage(NOT_FOUND));
-            EXPECT_TRUE(Logged(loader, "no units found in recovery mode"));
+            EXPECT_TRUE(loader.HasLogMessage("no units found in recovery mode"));
         }
         EXPECT_TRUE(unit.WaitForEvent(c.status ? "fault" : "rom_status", 1000))
             << "the status was asked";
@@ -260,7 +254,7 @@ TEST_F(Detection, FilesForOtherModulesOnlySkipTheRecoveryProbe)
     LoaderProcess loader({"-dsp", "NULL", slave, "-com", unit.LinkPath()});
     ASSERT_TRUE(loader.IsRunning());
     ASSERT_TRUE(loader.WaitForLogMessage(NOT_FOUND));
-    EXPECT_TRUE(Logged(loader, "no units found in recovery mode"));
+    EXPECT_TRUE(loader.HasLogMessage("no units found in recovery mode"));
     EXPECT_TRUE(unit.EventsNamed("rom_sync").empty()) << "the boot ROM was not addressed";
     EXPECT_TRUE(unit.EventsNamed("rom_echo").empty());
 }
@@ -285,11 +279,11 @@ TEST_F(Detection, PortsThatCannotBeOpenedAreLoggedWithWhyAndTheSearchGoesOn)
     ASSERT_TRUE(loader.IsRunning());
     AutoDetect(loader);
     EXPECT_TRUE(loader.WaitForLogMessage("found R534 on " + good));
-    EXPECT_TRUE(Logged(loader, "error opening " + busy + ": in use by another program"));
-    EXPECT_TRUE(Logged(loader, "error opening " + plain + ": not a serial device"));
-    EXPECT_TRUE(Logged(loader, "error opening " + missing +
-                                   ": no such file or directory; the adapter was unplugged or "
-                                   "the port name is wrong"));
+    EXPECT_TRUE(loader.HasLogMessage("error opening " + busy + ": in use by another program"));
+    EXPECT_TRUE(loader.HasLogMessage("error opening " + plain + ": not a serial device"));
+    EXPECT_TRUE(loader.HasLogMessage("error opening " + missing +
+                                     ": no such file or directory; the adapter was unplugged or "
+                                     "the port name is wrong"));
     close(holder);
 }
 

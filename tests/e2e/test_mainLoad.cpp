@@ -53,11 +53,6 @@ protected:
     // The program's environment: settings backups go to the scratch folder.
     LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
 
-    static bool Logged(const LoaderProcess& loader, const std::string& line)
-    {
-        const std::vector<std::string> log = loader.LogMessages();
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
     static size_t CountLogged(const LoaderProcess& loader, const std::string& line)
     {
         const std::vector<std::string> log = loader.LogMessages();
@@ -72,31 +67,6 @@ protected:
                 ++next;
         return next == lines.size();
     }
-    static bool LoggedStartingWith(const LoaderProcess& loader, const std::string& prefix)
-    {
-        for (const std::string& line : loader.LogMessages())
-            if (line.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-
-    // Presses Next (Alt+N) until the page logs a line starting with prefix; a
-    // page still being put up takes no click.
-    static bool PressNextUntil(LoaderProcess& loader, Window wizard, const std::string& prefix)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            loader.TypeKeys(wizard, {"alt+n"});
-            for (int waited = 0; waited < 2000; waited += 100)
-            {
-                if (LoggedStartingWith(loader, prefix))
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
-        return false;
-    }
-
     // The finished page lies outside the steps that ask before closing: the
     // close box ends the program at once, with status 0.
     static void ClosesWithoutAsking(LoaderProcess& loader, Window wizard)
@@ -134,10 +104,10 @@ TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
     const Window wizard = loader.WaitForWindow(WIZARD);
     ASSERT_NE(wizard, 0u);
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: Video Config = "));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: Video Config = "));
     // The upgrade selection ticks Main (v1.41 built in): its Next starts the load.
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "start main upgrade"));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "start main upgrade"));
     ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 30000));
     EXPECT_TRUE(LoggedInOrder(loader, {"start main upgrade", "retrieve current user settings",
                                        "download boot loader OK", "program OK", "checksum OK",
@@ -229,7 +199,7 @@ TEST_F(MainLoad, CancelAfterAFailedLoadEndsAtTheFinishedPageWithoutARestore)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ClosesWithoutAsking(loader, wizard);
     EXPECT_TRUE(unit.EventsNamed("setting").empty());
-    EXPECT_FALSE(Logged(loader, "restore user settings"));
+    EXPECT_FALSE(loader.HasLogMessage("restore user settings"));
 }
 
 TEST_F(MainLoad, OkAfterAPowerCycleFindsTheMainFirmwareByItsModelAndLoads)
@@ -289,9 +259,9 @@ TEST_F(MainLoad, ChangedConfigurationLoadsMainFirstThenReadsTheUnitAgain)
     const Window wizard = loader.WaitForWindow(WIZARD);
     ASSERT_NE(wizard, 0u);
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="));
     ASSERT_TRUE(loader.WaitForLogMessage("start main upgrade", 10000));
-    EXPECT_TRUE(Logged(loader, "hardware config changed"));
+    EXPECT_TRUE(loader.HasLogMessage("hardware config changed"));
     // Detection again, without a search, reads the new version.
     ASSERT_TRUE(loader.WaitForLogMessage("main version: v1.44", 60000));
     EXPECT_EQ(unit.EventsNamed("config").at(0)["word"], "00000000");
@@ -366,9 +336,9 @@ TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
     ASSERT_NE(wizard, 0u);
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
     // The hardware page as detected; no module choice follows.
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="));
     ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 30000));
-    EXPECT_FALSE(Logged(loader, "start main upgrade"));
+    EXPECT_FALSE(loader.HasLogMessage("start main upgrade"));
     for (const std::string& command : Commands(unit))
         EXPECT_EQ(command.find("Main.Upgrade"), std::string::npos) << command;
     std::string volume, source;
@@ -404,8 +374,8 @@ TEST_F(MainLoad, ExitConfirmedDuringTheLoadEndsTheProgramCleanly)
     ASSERT_TRUE(loader.WaitForExit(&status, 10000));
     EXPECT_EQ(status, 0);
     // The worker let go within the dialog's bound: no forced end.
-    EXPECT_FALSE(Logged(loader, "exit while a step is still working"));
-    EXPECT_FALSE(Logged(loader, "programming error"));
+    EXPECT_FALSE(loader.HasLogMessage("exit while a step is still working"));
+    EXPECT_FALSE(loader.HasLogMessage("programming error"));
     EXPECT_EQ(unit.EventsNamed("block").size(), 8u);
 }
 

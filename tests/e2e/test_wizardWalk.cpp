@@ -22,41 +22,6 @@ namespace
 
 const char* const WIZARD = "RXX4 Firmware Loader";
 
-bool Logged(const LoaderProcess& loader, const std::string& line)
-{
-    const std::vector<std::string> log = loader.LogMessages();
-    return std::find(log.begin(), log.end(), line) != log.end();
-}
-
-// The first log line that starts with prefix, or "".
-std::string LoggedStartingWith(const LoaderProcess& loader, const std::string& prefix)
-{
-    for (const std::string& line : loader.LogMessages())
-    {
-        if (line.rfind(prefix, 0) == 0)
-            return line;
-    }
-    return "";
-}
-
-// Presses Next on the page that shows now and waits for what it logs. A page
-// that is still being put up when the keys arrive takes no click; Next is
-// then pressed again, never after the line came.
-bool PressNextUntil(LoaderProcess& loader, Window wizard, const std::string& prefix)
-{
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        loader.TypeKeys(wizard, {"alt+n"});
-        for (int waited = 0; waited < 2000; waited += 100)
-        {
-            if (!LoggedStartingWith(loader, prefix).empty())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    return false;
-}
-
 TEST(WizardWalk, FromThePortPageToTheModuleChoiceWithNext)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -76,18 +41,18 @@ TEST(WizardWalk, FromThePortPageToTheModuleChoiceWithNext)
 
     // The welcome page, then the port page with "Auto Detect" chosen: its
     // Next starts the search (the search page's Next is disabled).
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "Auto Detect selected"));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "Auto Detect selected"));
     ASSERT_TRUE(loader.WaitForLogMessage("found R544 on " + port, 10000));
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
 
     // The hardware page, as detected, then the HX450's options page.
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: DSP="));
-    const std::string hardware = LoggedStartingWith(loader, "user selection: DSP=");
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="));
+    const std::string hardware = loader.LogMessageStartingWith("user selection: DSP=");
     EXPECT_NE(hardware.find(", Video=HX450, Tuner=XM"), std::string::npos) << hardware;
-    ASSERT_TRUE(PressNextUntil(loader, wizard, "user selection: Video Config = "));
-    EXPECT_TRUE(Logged(loader, "user selection: Video Config = HX450AV"));
-    EXPECT_FALSE(Logged(loader, "required main build does not match detected build"));
-    EXPECT_FALSE(Logged(loader, "hardware config changed"));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: Video Config = "));
+    EXPECT_TRUE(loader.HasLogMessage("user selection: Video Config = HX450AV"));
+    EXPECT_FALSE(loader.HasLogMessage("required main build does not match detected build"));
+    EXPECT_FALSE(loader.HasLogMessage("hardware config changed"));
 
     // The module choice stands now: leaving asks for confirmation (the
     // programmer pages that would follow take no part yet).
