@@ -234,9 +234,11 @@ TEST(WorkerLog, WorkerLinesReachTheFileAtOnceAndTheWindowOnTheGuiThread)
         << "the window's part adds no file line";
 
     workerLog.DetachWindow();
-    wxLog::SetActiveTarget(saved);
     chain->DetachOldLog();
     delete chain; // and the window recorder
+    // Only now: a chain sets its old target active again when it goes, which
+    // here is none, and the program's own target would then be lost at exit.
+    wxLog::SetActiveTarget(saved);
     delete fileLog;
 }
 
