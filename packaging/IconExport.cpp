@@ -26,7 +26,7 @@ struct Picture
 {
     int width = 0;
     int height = 0;
-    std::vector<Rgba> pixels; // row by row
+    std::vector<Rgba> pixels;     // row by row
     std::vector<std::string> hex; // "#RRGGBB" or "" (transparent), per pixel
 };
 
@@ -167,9 +167,9 @@ bool WriteSvg(const char* path, const Picture& picture)
 {
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << picture.width
-        << "\" height=\"" << picture.height << "\" viewBox=\"0 0 " << picture.width << ' '
-        << picture.height << "\" shape-rendering=\"crispEdges\">\n";
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << picture.width << "\" height=\""
+        << picture.height << "\" viewBox=\"0 0 " << picture.width << ' ' << picture.height
+        << "\" shape-rendering=\"crispEdges\">\n";
     for (int y = 0; y < picture.height; ++y)
     {
         int x = 0;

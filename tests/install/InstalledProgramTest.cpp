@@ -48,12 +48,18 @@ TEST_F(InstalledProgram, SpeaksTheUsersLanguageOrEnglish)
     };
     const Case cases[] = {
         {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}},
-         "Befehlszeilenoptionen", "Lizenzvereinbarung", "RXX4 Firmware-Ladeprogramm"},
+         "Befehlszeilenoptionen",
+         "Lizenzvereinbarung",
+         "RXX4 Firmware-Ladeprogramm"},
         // A German desktop whose system locale was never generated still gets German texts.
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", ""}},
-         "Befehlszeilenoptionen", "Lizenzvereinbarung", "RXX4 Firmware-Ladeprogramm"},
+         "Befehlszeilenoptionen",
+         "Lizenzvereinbarung",
+         "RXX4 Firmware-Ladeprogramm"},
         {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "xx"}},
-         "Command Line Options", "License Agreement", "RXX4 Firmware Loader"},
+         "Command Line Options",
+         "License Agreement",
+         "RXX4 Firmware Loader"},
     };
     for (Case c : cases)
     {

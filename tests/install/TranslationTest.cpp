@@ -38,9 +38,9 @@ struct LanguageCase
 {
     const char* language; // LANGUAGE, with LANG=C.UTF-8
     const char* chosen;   // what the program settles on
-    const char* previous, *next, *exit;
-    const char* welcome;  // a piece of the welcome page
-    const char* agreement, *agree, *disagree;
+    const char *previous, *next, *exit;
+    const char* welcome; // a piece of the welcome page
+    const char *agreement, *agree, *disagree;
 };
 
 TEST(Translations, WindowsFollowTheUsersLanguage)
