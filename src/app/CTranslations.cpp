@@ -4,7 +4,6 @@
 #include <wx/intl.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
-#include <wx/uilocale.h>
 
 #ifndef RXX4_INSTALL_LOCALEDIR
 #define RXX4_INSTALL_LOCALEDIR "/usr/local/share/locale"
@@ -14,11 +13,11 @@ const char* const CTranslations::Domain = "rxx4-loader";
 
 wxString CTranslations::Install(const wxString& executablePath)
 {
-    // Without a matching system locale (not generated on this machine) the
-    // C library stays in "C"; the catalogues are read by the toolkit itself,
-    // so the program's texts still follow the user's language.
-    wxUILocale::UseDefault();
-
+    // The catalogues are read by the toolkit itself from the language
+    // variables, so the texts follow the user's language even where the
+    // system's locale of that language was never generated. The C library's
+    // locale is left as the toolkit set it: numbers in log lines and on the
+    // wire keep their form.
     wxFileName exe(executablePath);
     if (!exe.IsAbsolute())
         exe = wxFileName(wxStandardPaths::Get().GetExecutablePath());

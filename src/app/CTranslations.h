@@ -21,8 +21,7 @@ public:
     // The catalogue's domain, also the name of its .mo file.
     static const char* const Domain;
 
-    // Sets the C library's locale from the environment, installs the
-    // toolkit's translations with the program's catalogue (and the toolkit's
+    // Installs the toolkit's translations with the program's catalogue (and the toolkit's
     // own, when the system has it) and returns the language whose catalogue is
     // used: a code such as "de", or "en" when the texts stay as written.
     // executablePath: the program's argv[0] or full path (for the lookup beside it).
