@@ -2,6 +2,7 @@
 
 #include "AgreementText.h"
 #include "CByteTrace.h"
+#include "CTranslations.h"
 #include "CWorkerLog.h"
 #include "LicenseDialog.h"
 #include "VersionsDialog.h"
@@ -26,6 +27,8 @@ bool upgradeApp::OnInit()
 {
     // The toolkit's own command-line parsing is not used: the run's options
     // belong to the upgrade setup.
+    // Every window below shows its texts in the user's language.
+    CTranslations::Install(argc > 0 ? argv[0] : wxString());
     m_dialog = new upgradeDialog(nullptr);
 
     m_log = new wxMyLog(m_dialog);

@@ -36,7 +36,7 @@ bool CFinishedStep::AllSelectedLoaded(const CUpgradeSetup& setup)
         if (!setup.m_loadModule[kind])
             continue;
         const wxString& result = setup.m_moduleResult[kind];
-        if (result != "Program OK" && result != _("Program OK"))
+        if (result != "Program OK")
             return false;
     }
     return true;

@@ -1,0 +1,213 @@
+// Writes the program's icon (an XPM file with one character per pixel and
+// "#RRGGBB" or "None" colours) as a PNG of its own size and as an SVG of the
+// same pixels, for the desktop's icon theme. Runs at build time.
+//
+// usage: rxx4-icon-export ICON.xpm OUT.png OUT.svg
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Rgba
+{
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> pixels;     // row by row
+    std::vector<std::string> hex; // "#RRGGBB" or "" (transparent), per pixel
+};
+
+// The quoted strings of the XPM's C array, in order.
+std::vector<std::string> QuotedStrings(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t pos = 0;
+    // Comments may hold quotes: skip them.
+    while (pos < text.size())
+    {
+        if (text.compare(pos, 2, "/*") == 0)
+        {
+            const size_t end = text.find("*/", pos + 2);
+            pos = end == std::string::npos ? text.size() : end + 2;
+        }
+        else if (text[pos] == '"')
+        {
+            const size_t end = text.find('"', pos + 1);
+            if (end == std::string::npos)
+                break;
+            out.push_back(text.substr(pos + 1, end - pos - 1));
+            pos = end + 1;
+        }
+        else
+            ++pos;
+    }
+    return out;
+}
+
+bool ReadXpm(const char* path, Picture& picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::vector<std::string> lines = QuotedStrings(buffer.str());
+    if (lines.empty())
+        return false;
+    int colours = 0, perPixel = 0;
+    if (std::sscanf(lines[0].c_str(), "%d %d %d %d", &picture.width, &picture.height, &colours,
+                    &perPixel) != 4 ||
+        perPixel != 1 || picture.width <= 0 || picture.height <= 0 ||
+        lines.size() < size_t(1 + colours + picture.height))
+        return false;
+
+    std::map<char, std::string> table;
+    for (int i = 1; i <= colours; ++i)
+    {
+        const std::string& line = lines[i];
+        const size_t c = line.find(" c ");
+        if (line.empty() || c == std::string::npos)
+            return false;
+        std::string value = line.substr(c + 3);
+        if (value == "None")
+            value.clear();
+        else if (value.size() != 7 || value[0] != '#')
+            return false;
+        table[line[0]] = value;
+    }
+    for (int y = 0; y < picture.height; ++y)
+    {
+        const std::string& row = lines[1 + colours + y];
+        if (int(row.size()) != picture.width)
+            return false;
+        for (char key : row)
+        {
+            const auto found = table.find(key);
+            if (found == table.end())
+                return false;
+            Rgba pixel;
+            if (!found->second.empty())
+            {
+                const unsigned long rgb = std::stoul(found->second.substr(1), nullptr, 16);
+                pixel = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+            }
+            picture.pixels.push_back(pixel);
+            picture.hex.push_back(found->second);
+        }
+    }
+    return true;
+}
+
+void PutBE32(std::string& out, uint32_t v)
+{
+    out += char(v >> 24);
+    out += char(v >> 16);
+    out += char(v >> 8);
+    out += char(v);
+}
+
+void Chunk(std::string& png, const char* type, const std::string& data)
+{
+    PutBE32(png, uint32_t(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    PutBE32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+bool WritePng(const char* path, const Picture& picture)
+{
+    std::string raw; // each row: filter byte 0, then RGBA
+    for (int y = 0; y < picture.height; ++y)
+    {
+        raw += '\0';
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const Rgba& p = picture.pixels[size_t(y) * picture.width + x];
+            raw += char(p.r);
+            raw += char(p.g);
+            raw += char(p.b);
+            raw += char(p.a);
+        }
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+
+    std::string header;
+    PutBE32(header, uint32_t(picture.width));
+    PutBE32(header, uint32_t(picture.height));
+    header += "\x08\x06\x00\x00\x00"; // 8 bits, RGBA, deflate, no filter set, no interlace
+    header.resize(13);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    Chunk(png, "IHDR", header);
+    Chunk(png, "IDAT", packed);
+    Chunk(png, "IEND", std::string());
+    std::ofstream out(path, std::ios::binary);
+    out << png;
+    return bool(out);
+}
+
+// One rectangle for each run of equal pixels in a row: the same picture at any size.
+bool WriteSvg(const char* path, const Picture& picture)
+{
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << picture.width << "\" height=\""
+        << picture.height << "\" viewBox=\"0 0 " << picture.width << ' ' << picture.height
+        << "\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < picture.height; ++y)
+    {
+        int x = 0;
+        while (x < picture.width)
+        {
+            const std::string& colour = picture.hex[size_t(y) * picture.width + x];
+            int end = x + 1;
+            while (end < picture.width && picture.hex[size_t(y) * picture.width + end] == colour)
+                ++end;
+            if (!colour.empty())
+                out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << end - x
+                    << "\" height=\"1\" fill=\"" << colour << "\"/>\n";
+            x = end;
+        }
+    }
+    out << "</svg>\n";
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: %s ICON.xpm OUT.png OUT.svg\n", argv[0]);
+        return 2;
+    }
+    Picture picture;
+    if (!ReadXpm(argv[1], picture))
+    {
+        std::fprintf(stderr, "%s: not an XPM with one character per pixel\n", argv[1]);
+        return 1;
+    }
+    if (!WritePng(argv[2], picture) || !WriteSvg(argv[3], picture))
+    {
+        std::fprintf(stderr, "cannot write %s or %s\n", argv[2], argv[3]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what a desktop finds
+# there: both programs, the desktop entry and metainfo (each passing its
+# validator), the icon at its own size and as a scalable picture, both man
+# pages (rendering without a warning) and the German catalogue.
+# usage: check-install-tree.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d /tmp/rxx4-install-XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail=0
+expect() { [ -e "$prefix/$1" ] || { echo "missing: $1"; fail=1; }; }
+for f in bin/rxx4-loader bin/rxx4-unit-sim \
+    share/applications/org.rxx4.loader.desktop \
+    share/metainfo/org.rxx4.loader.metainfo.xml \
+    share/icons/hicolor/64x64/apps/rxx4-loader.png \
+    share/icons/hicolor/scalable/apps/rxx4-loader.svg \
+    share/man/man1/rxx4-loader.1.gz share/man/man1/rxx4-unit-sim.1.gz \
+    share/locale/de/LC_MESSAGES/rxx4-loader.mo; do
+    expect "$f"
+done
+[ -x "$prefix/bin/rxx4-loader" ] && [ -x "$prefix/bin/rxx4-unit-sim" ] || { echo "programs not executable"; fail=1; }
+[ $fail -eq 0 ] || exit 1
+
+# The PNG is the program's 64 x 64 icon (width and height from its header).
+size=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/64x64/apps/rxx4-loader.png" | tr -s ' ')
+[ "$size" = " 0 0 0 64 0 0 0 64" ] || { echo "icon is not 64 x 64: $size"; exit 1; }
+grep -q 'viewBox="0 0 64 64"' "$prefix/share/icons/hicolor/scalable/apps/rxx4-loader.svg" || { echo "svg is not the 64 x 64 icon"; exit 1; }
+
+# The entry starts the installed program and names the installed icon.
+desktop=$prefix/share/applications/org.rxx4.loader.desktop
+grep -qx 'Exec=rxx4-loader' "$desktop" || { echo "Exec is not rxx4-loader"; exit 1; }
+grep -qx 'Icon=rxx4-loader' "$desktop" || { echo "Icon is not rxx4-loader"; exit 1; }
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.rxx4.loader.metainfo.xml"
+grep -q '<launchable type="desktop-id">org.rxx4.loader.desktop</launchable>' \
+    "$prefix/share/metainfo/org.rxx4.loader.metainfo.xml" || { echo "metainfo does not launch the entry"; exit 1; }
+
+# Both pages render without a warning, and the loader's page covers every option.
+for page in rxx4-loader rxx4-unit-sim; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$page(1) warnings:"; echo "$warnings"; exit 1; }
+done
+text=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-loader.1.gz" 2>/dev/null)
+for word in -auto -model -com -mcu -dsp -hx400 -hx450 -log-settings -fast -trace -restore-settings -h \
+    log.txt RXX4_PORTS RXX4_EXTRA_PORTS XDG_DATA_HOME dialout 255 'EXIT STATUS'; do
+    grep -q -- "$word" <<<"$text" || { echo "rxx4-loader(1) does not mention $word"; exit 1; }
+done
+sim=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-unit-sim.1.gz" 2>/dev/null)
+for opt in $("$prefix/bin/rxx4-unit-sim" --help | grep -o -- '^  --[a-z0-9-]*'); do
+    grep -q -- "$opt" <<<"$sim" || { echo "rxx4-unit-sim(1) does not describe $opt"; exit 1; }
+done
+echo "install tree complete"
