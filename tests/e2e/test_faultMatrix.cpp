@@ -332,8 +332,10 @@ TEST_F(FaultMatrix, NoiseBetweenTheAnswersDoesNotStopALoad)
 // the settings read before the first attempt are written back after the good one.
 TEST_F(FaultMatrix, PowerCycleMidMainLoadRetriesThroughTheBootRomAndKeepsTheSettings)
 {
+    // Late acknowledgements stretch the image's 192 blocks over about a second,
+    // so the switch at block 20 lands in the middle of it, however fast the pty.
     SimUnit unit({"--model", "R544", "--set", std::string("Main.Volume=") + kOwnerVolume, "--set",
-                  "Zone3.Mode=Zone"});
+                  "Zone3.Mode=Zone", "--ack-delay-ms", "50"});
     ASSERT_TRUE(unit.IsRunning());
     const std::vector<std::string> module = ModuleArgs("MCU");
     std::vector<std::string> args = {"-com", unit.LinkPath()};
