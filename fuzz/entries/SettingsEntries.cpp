@@ -39,6 +39,10 @@ bool SettingsBackupFile(const uint8_t* data, size_t size)
     int count = -1;
     const bool read = SettingsBackup::Read(path, settings, count);
     bool ok = TableIntact(settings);
+    // Nothing read back can make the restore send a command of its own.
+    for (const auto& entry : settings.GetMap())
+        if (settings.IsReported(entry.first))
+            ok = ok && entry.second.find_first_of(wxS("\r\n")) == wxString::npos;
     if (read)
         ok = ok && count >= 0 && static_cast<size_t>(count) >= settings.GetReportedCount();
     else
