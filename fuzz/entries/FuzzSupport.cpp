@@ -44,7 +44,9 @@ void Initialize()
 
 const std::string& TempFolder()
 {
-    static const std::string folder = []
+    // Never destroyed: the exit handler that removes the folder runs after the
+    // destructors of function statics made before it was registered.
+    static const std::string* const folder = []
     {
         const char* base = std::getenv("TMPDIR");
         std::string templ = std::string(base && *base ? base : "/tmp") + "/rxx4-fuzz-XXXXXX";
@@ -52,16 +54,21 @@ const std::string& TempFolder()
         buffer.push_back('\0');
         if (!::mkdtemp(buffer.data()))
             std::abort();
+        return new std::string(buffer.data());
+    }();
+    static const bool removeAtExit = []
+    {
         // The folder and the files in it go when the process ends normally.
         std::atexit(
             []
             {
                 std::error_code ignored;
-                std::filesystem::remove_all(TempFolder(), ignored);
+                std::filesystem::remove_all(*folder, ignored);
             });
-        return std::string(buffer.data());
+        return true;
     }();
-    return folder;
+    (void)removeAtExit;
+    return *folder;
 }
 
 wxString WriteTempFile(const char* name, const uint8_t* data, size_t size)
