@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@ bool CComPort::Open(const wxString& portName, int bitRate)
     m_openedAt = std::chrono::steady_clock::now();
     m_lastError.clear();
     m_readTimeout = 1000;
+    m_bitRate = bitRate;
     CByteTrace::PortOpened(m_portName, bitRate);
     return true;
 }
@@ -63,6 +65,7 @@ bool CComPort::SetBaudRate(int bitRate)
 {
     if (!m_device || !m_device->SetBitRate(bitRate))
         return false;
+    m_bitRate = bitRate;
     CByteTrace::PortSpeed(m_portName, m_openedAt, bitRate);
     return true;
 }
@@ -81,7 +84,22 @@ bool CComPort::Write(const void* data, int length)
         return false;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     CByteTrace::PortBytes(m_portName, m_openedAt, CByteTrace::Direction::Sent, bytes, length);
-    return m_device->WriteAll(bytes, length);
+    // Without flow control a real port drains at its bit rate whatever the unit
+    // does; only a peer that stops reading (a pseudo-terminal, a network bridge)
+    // can hold the bytes back for good. The bound leaves the line time and a
+    // generous margin on top.
+    long long boundMs = m_writeMarginMs;
+    if (m_writeWithLineTime && m_bitRate > 0)
+        boundMs += (static_cast<long long>(length) * 10 * 1000 + m_bitRate - 1) / m_bitRate;
+    boundMs = std::min<long long>(boundMs, std::numeric_limits<int>::max());
+    const CDeadline deadline(static_cast<int>(boundMs));
+    int written = 0;
+    if (m_device->WriteAll(bytes, length, static_cast<int>(boundMs), written))
+        return true;
+    if (deadline.Expired())
+        wxLogMessage("write to %s gave up after %d ms: %d of %d bytes still to go", m_portName,
+                     deadline.ElapsedMs(), length - written, length);
+    return false;
 }
 
 bool CComPort::WriteByte(int value)
@@ -165,13 +183,35 @@ bool CComPort::ReadLine(wxString& line, int timeoutMs)
     if (!SetReadTimeout(timeoutMs))
         return false;
     const CDeadline deadline(m_readTimeout);
+    // Queued bytes are still taken after the time-out (a complete line waiting in
+    // the queue is handed out), but only for a bounded while: a peer that sends
+    // without pause and without line ends would otherwise keep the read going.
+    const CDeadline lateEnd(static_cast<int>(
+        std::min<long long>(static_cast<long long>(m_readTimeout) + m_lineLateMarginMs,
+                            std::numeric_limits<int>::max())));
     std::wstring text;
+    bool refilled = false;
     for (;;)
     {
-        if (m_bufferPos == m_bufferEnd && !Fill(deadline.RemainingMs()))
+        if (m_bufferPos == m_bufferEnd)
         {
-            line = text;
-            return false;
+            if (!Fill(deadline.RemainingMs()))
+            {
+                line = text;
+                return false;
+            }
+            // The first chunk of a read is always taken, so a time-out of 0
+            // still hands out a line that is already queued.
+            const bool late = refilled && lateEnd.Expired();
+            refilled = true;
+            if (late)
+            {
+                // The bytes just taken stay in the read-ahead for the next read.
+                wxLogMessage("line read from %s gave up after %d ms: %d bytes without a line end",
+                             m_portName, lateEnd.ElapsedMs(), static_cast<int>(text.size()));
+                line = text;
+                return false;
+            }
         }
         const unsigned char byte = m_buffer[m_bufferPos++];
         if (byte == '\r' || byte == '\n')
@@ -183,6 +223,14 @@ bool CComPort::ReadLine(wxString& line, int timeoutMs)
                 return true;
             }
             continue;
+        }
+        if (static_cast<int>(text.size()) >= m_lineMaxBytes)
+        {
+            --m_bufferPos; // this byte begins the next read
+            wxLogMessage("line read from %s gave up: more than %d bytes without a line end",
+                         m_portName, m_lineMaxBytes);
+            line = text;
+            return false;
         }
         text += static_cast<wchar_t>(byte);
     }
@@ -272,6 +320,18 @@ bool CComPort::SendBreak(int durationMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(durationMs, 0)));
     const bool cleared = ClearBreak();
     return set && cleared;
+}
+
+void CComPort::SetWriteBound(int marginMs, bool withLineTime)
+{
+    m_writeMarginMs = std::max(marginMs, 0);
+    m_writeWithLineTime = withLineTime;
+}
+
+void CComPort::SetLineBounds(int maxBytes, int lateMarginMs)
+{
+    m_lineMaxBytes = std::max(maxBytes, 1);
+    m_lineLateMarginMs = std::max(lateMarginMs, 0);
 }
 
 void CComPort::SetWaitBounds(int maxLines, int maxTotalMs)

@@ -15,7 +15,8 @@ class CSerialDevice;
 // only what has already been received, do not wait. Every operation that needs
 // the port returns false at once, without calling the system, when the port is
 // closed (SendBreak still sleeps). No operation logs, shows a message or throws,
-// except that WaitForLine logs one line when its overall bound is hit.
+// except that Write, ReadLine and WaitForLine log one line when one of their
+// bounds is hit (see SetWriteBound, SetLineBounds, SetWaitBounds).
 //
 // Threads: no lock; one thread uses a given port at a time (the worker of the
 // current step). Received bytes are kept in a small read-ahead buffer inside the
@@ -69,7 +70,11 @@ public:
     // own time-out first, so this matters only to callers that keep one.
     bool SetReadTimeout(int timeoutMs);
 
-    // True only if every byte was written; waits until the driver took them all.
+    // True only if every byte was written; waits until the driver took them all,
+    // but not for ever: a peer that stops reading holds the bytes back, and the
+    // write gives up (false, logged once with the port and the bytes still to go)
+    // when they have not all gone within the time they take at the port's bit
+    // rate plus a margin (see SetWriteBound).
     bool Write(const void* data, int length);
     // Writes the low 8 bits of value as one byte.
     bool WriteByte(int value);
@@ -92,6 +97,9 @@ public:
     // CR LF pair, are skipped). The time-out bounds the whole line, but bytes that
     // are already queued are still taken after it has passed. On false, line
     // holds the characters received so far (the rest arrives as a line of its own).
+    // A peer that floods bytes without a line end cannot hold the read: it stops
+    // taking bytes (false, logged once) when the time-out plus a margin has passed
+    // or the line has grown to a maximum length (see SetLineBounds).
     bool ReadLine(wxString& line, int timeoutMs);
     // Reads lines until one matches pattern (POSIX extended regular expression,
     // searched anywhere in the line; "^" and "$" refer to the line's text). The
@@ -119,6 +127,20 @@ public:
     static constexpr int kDefaultWaitMaxLines = 10000;
     static constexpr int kDefaultWaitMaxTotalMs = 120000;
 
+    // Bound of Write: the bytes must have gone within marginMs, plus the time
+    // they take on the line at the port's bit rate (10 bits a byte) when
+    // withLineTime is set. Default: line time plus 30000 ms, far above what the
+    // driver of a real port needs; tests lower it.
+    void SetWriteBound(int marginMs, bool withLineTime = true);
+    static constexpr int kDefaultWriteMarginMs = 30000;
+
+    // Bounds of ReadLine: it takes no more bytes once lateMarginMs have passed
+    // after its time-out, nor into a line of maxBytes characters. Defaults far
+    // above any reply of a unit (65536 bytes, 1000 ms); tests lower them.
+    void SetLineBounds(int maxBytes, int lateMarginMs);
+    static constexpr int kDefaultLineMaxBytes = 65536;
+    static constexpr int kDefaultLineLateMarginMs = 1000;
+
 private:
     // Refills the empty read-ahead buffer, waiting at most timeoutMs (0: only
     // what is queued). Returns false when nothing came (time-out or read error).
@@ -134,6 +156,11 @@ private:
     int m_readTimeout = 1000;
     int m_waitMaxLines = kDefaultWaitMaxLines;
     int m_waitMaxTotalMs = kDefaultWaitMaxTotalMs;
+    int m_bitRate = 0;
+    int m_writeMarginMs = kDefaultWriteMarginMs;
+    bool m_writeWithLineTime = true;
+    int m_lineMaxBytes = kDefaultLineMaxBytes;
+    int m_lineLateMarginMs = kDefaultLineLateMarginMs;
 
     static constexpr int kBufferSize = 4096;
     unsigned char m_buffer[kBufferSize];

@@ -23,8 +23,10 @@ public:
     // size of them. Returns the count (> 0), 0 when nothing came in time, or -1
     // on a read error.
     virtual int ReadSome(unsigned char* buffer, int size, int timeoutMs) = 0;
-    // Writes every byte, waiting until the driver has taken them all.
-    virtual bool WriteAll(const unsigned char* data, int length) = 0;
+    // Writes every byte, waiting until the driver has taken them all, but no
+    // longer than timeoutMs in all. Stores how many bytes the driver took in
+    // *written. True only if all of them went before the time was up.
+    virtual bool WriteAll(const unsigned char* data, int length, int timeoutMs, int& written) = 0;
     // Discards both driver queues.
     virtual bool Purge() = 0;
     virtual bool SetBreak() = 0;

@@ -266,26 +266,32 @@ int CSerialDevicePosix::ReadSome(unsigned char* buffer, int size, int timeoutMs)
     }
 }
 
-bool CSerialDevicePosix::WriteAll(const unsigned char* data, int length)
+bool CSerialDevicePosix::WriteAll(const unsigned char* data, int length, int timeoutMs,
+                                  int& written)
 {
+    written = 0;
     if (m_fd < 0 || length < 0)
         return false;
-    int done = 0;
-    while (done < length)
+    const CDeadline deadline(timeoutMs);
+    while (written < length)
     {
-        const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(length - done));
+        const ssize_t n = ::write(m_fd, data + written, static_cast<size_t>(length - written));
         if (n > 0)
         {
-            done += static_cast<int>(n);
+            written += static_cast<int>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
         {
-            // The driver's queue is full: wait until it takes more.
+            // The driver's queue is full: wait until it takes more, but a peer
+            // that stopped reading (or a line held by the far end) must not keep
+            // the caller here for ever.
+            if (deadline.Expired())
+                return false;
             struct pollfd pfd = {m_fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+            if (::poll(&pfd, 1, deadline.RemainingMs()) < 0 && errno != EINTR)
                 return false;
             if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))
                 return false;

@@ -17,7 +17,7 @@ public:
     bool Open(const wxString& path, int bitRate, wxString& errorText) override;
     bool SetBitRate(int bitRate) override;
     int ReadSome(unsigned char* buffer, int size, int timeoutMs) override;
-    bool WriteAll(const unsigned char* data, int length) override;
+    bool WriteAll(const unsigned char* data, int length, int timeoutMs, int& written) override;
     bool Purge() override;
     bool SetBreak() override;
     bool ClearBreak() override;

@@ -92,6 +92,38 @@ void CUnitSettings::AdjustRetrievedLine(wxString& line, const wxString& mainVers
         line = "Source10.VideoFormat=Tuner";
 }
 
+void CUnitSettings::TakeReplyLine(wxString line, const wxString& mainVersion, bool logSettings,
+                                  std::set<wxString>& heard)
+{
+    AdjustRetrievedLine(line, mainVersion);
+    const int equals = line.Find('=');
+    if (equals == 0)
+        return;
+    if (equals == wxNOT_FOUND)
+    {
+        if (logSettings)
+            wxLogMessage("%s", line);
+        return;
+    }
+    const wxString key = line.Left(static_cast<size_t>(equals));
+    const wxString value = line.Mid(static_cast<size_t>(equals) + 1);
+    const auto it = FindKey(key);
+    if (it == m_settings.end())
+    {
+        if (logSettings)
+            wxLogMessage("%s", line);
+        return;
+    }
+    m_reported.insert(it->first);
+    heard.insert(GroupOf(it->first));
+    if (it->second != value)
+    {
+        if (logSettings)
+            wxLogMessage("%s", line);
+        it->second = value;
+    }
+}
+
 bool CUnitSettings::AskGroups(CComPort& port, const std::vector<wxString>& groups,
                               const wxString& mainVersion, bool logSettings,
                               std::set<wxString>& heard, int& linesRead)
@@ -111,33 +143,7 @@ bool CUnitSettings::AskGroups(CComPort& port, const std::vector<wxString>& group
             wxLogMessage("settings retrieval stopped after %d lines", m_retrieveLineLimit);
             return false;
         }
-        AdjustRetrievedLine(line, mainVersion);
-        const int equals = line.Find('=');
-        if (equals == 0)
-            continue;
-        if (equals == wxNOT_FOUND)
-        {
-            if (logSettings)
-                wxLogMessage("%s", line);
-            continue;
-        }
-        const wxString key = line.Left(static_cast<size_t>(equals));
-        const wxString value = line.Mid(static_cast<size_t>(equals) + 1);
-        const auto it = FindKey(key);
-        if (it == m_settings.end())
-        {
-            if (logSettings)
-                wxLogMessage("%s", line);
-            continue;
-        }
-        m_reported.insert(it->first);
-        heard.insert(GroupOf(it->first));
-        if (it->second != value)
-        {
-            if (logSettings)
-                wxLogMessage("%s", line);
-            it->second = value;
-        }
+        TakeReplyLine(line, mainVersion, logSettings, heard);
     }
     return true;
 }

@@ -79,6 +79,15 @@ public:
     // "Source10.VideoFormat=Tuner". Other lines are left unchanged.
     static void AdjustRetrievedLine(wxString& line, const wxString& mainVersion);
 
+    // Takes one reply line of a retrieval into the map, as RetrieveFromUnit
+    // does with each line it reads: AdjustRetrievedLine, then a line
+    // "key=value" whose key names a table key (exactly, or else ignoring case)
+    // stores the value and marks the key reported; the key's group goes into
+    // heardGroups. Lines without "=", with an empty key or an unknown key change
+    // nothing (with logSettings they are logged, and so are changed values).
+    void TakeReplyLine(wxString line, const wxString& mainVersion, bool logSettings,
+                       std::set<wxString>& heardGroups);
+
     // Bound on the number of lines one retrieval reads (default 20000, far
     // above the 615 a unit sends); tests lower it.
     void SetRetrieveLineLimit(int maxLines) { m_retrieveLineLimit = maxLines; }

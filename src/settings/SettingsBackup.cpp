@@ -234,6 +234,15 @@ bool Read(const wxString& path, CUnitSettings& settings, int& count)
             raw.pop_back();
         if (raw.empty() || raw[0] == '#')
             continue;
+        // A carriage return ends a command on the unit's side: inside a value it
+        // would make the restore send whatever follows it as a command of its
+        // own. No value the unit reports holds one (its replies end there).
+        if (raw.find('\r') != std::string::npos)
+        {
+            wxLogMessage("settings file line %d skipped: carriage return inside the line",
+                         lineNumber);
+            continue;
+        }
         // The file holds the unit's bytes: each is one character again.
         const wxString line = wxString::From8BitData(raw.data(), raw.size());
         const int equals = line.Find('=');

@@ -59,7 +59,9 @@ wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header
 // dropped) into settings: first ResetToDefaults, then each key of the table,
 // matched as a retrieval matches them, takes the line's value and counts as
 // reported, so a restore writes exactly those. Unknown keys and lines without
-// a key and "=" are logged ("settings file line N skipped: ...") and skipped.
+// a key and "=" are logged ("settings file line N skipped: ...") and skipped,
+// and so are lines with a carriage return inside (the restore would send what
+// follows it as a command of its own).
 // Logs "settings read from <path>: <count>". False, with settings untouched,
 // when the file cannot be read (logged); count = keys taken (0 on false).
 bool Read(const wxString& path, CUnitSettings& settings, int& count);

@@ -261,8 +261,8 @@ TEST_F(ComPortPty, WaitForLineFailsWhenALineDoesNotComeInTime)
 class Flooder
 {
 public:
-    explicit Flooder(PtyPeer& peer)
-        : m_thread([this, &peer] { peer.Flood("Main.Noise=1\r\n", m_stop); })
+    explicit Flooder(PtyPeer& peer, std::string text = "Main.Noise=1\r\n")
+        : m_thread([this, &peer, text] { peer.Flood(text, m_stop); })
     {
     }
     ~Flooder()
@@ -300,6 +300,104 @@ TEST_F(ComPortPty, WaitForLineGivesUpAfterItsTimeBound)
         EXPECT_FALSE(port.WaitFor("^Main\\.Model=", true, 1000));
     }
     EXPECT_TRUE(log.Contains("wait for line gave up after"));
+}
+
+// A peer that sends without pause but never a line end must not hold a line read
+// (nor a wait for a line, which reads lines) past its bounds: the time-out plus
+// the late margin, or the longest line.
+TEST_F(ComPortPty, LineReadStopsTakingAFloodWithoutLineEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int maxBytes;
+        int lateMarginMs;
+        int timeoutMs;
+        const char* logged;
+        // The flood comes from another thread and may leave the queue empty for
+        // a moment after the time-out, which ends the read as a plain time-out
+        // (nothing logged): the time bound can only be checked by the duration.
+        bool mustLog;
+    };
+    const Case cases[] = {
+        {"time bound", 100000000, 100, 200, "bytes without a line end", false},
+        {"length bound", 4096, 600000, 600000, "more than 4096 bytes without a line end", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        port.SetLineBounds(c.maxBytes, c.lateMarginMs);
+        const auto start = Clock::now();
+        wxString line;
+        bool readOk = true;
+        bool waitOk = true;
+        {
+            Flooder flood(peer, std::string(16384, 'x'));
+            readOk = port.ReadLine(line, c.timeoutMs);
+            wxString waited;
+            waitOk = port.WaitForLine(waited, "^Main\\.Model=", true, c.timeoutMs);
+        }
+        EXPECT_FALSE(readOk);
+        EXPECT_FALSE(waitOk);
+        EXPECT_LT(MsSince(start), c.mustLog ? 5000 : 2 * (c.timeoutMs + c.lateMarginMs) + 3000);
+        EXPECT_FALSE(line.empty());
+        EXPECT_LE(static_cast<int>(line.length()), c.maxBytes);
+        EXPECT_EQ(wxString(line.length(), 'x'), line);
+        if (c.mustLog)
+        {
+            EXPECT_EQ(2u, log.Lines().size());
+        }
+        for (const wxString& logged : log.Lines())
+        {
+            EXPECT_TRUE(logged.StartsWith("line read from " + peer.Path() + " gave up")) << logged;
+            EXPECT_TRUE(logged.Contains(c.logged)) << logged;
+        }
+        port.Purge();
+    }
+}
+
+TEST_F(ComPortPty, LineOfTheLongestLengthIsStillALine)
+{
+    port.SetLineBounds(16, 0);
+    ASSERT_TRUE(peer.Send(std::string(16, 'a') + "\r" + std::string(17, 'b') + "\r"));
+    ASSERT_TRUE(peer.WaitQueued(35));
+    wxString line;
+    EXPECT_TRUE(port.ReadLine(line, 0));
+    EXPECT_EQ(wxString(16, 'a'), line);
+    EXPECT_FALSE(port.ReadLine(line, 0));
+    EXPECT_EQ(wxString(16, 'b'), line);
+    EXPECT_TRUE(port.ReadLine(line, 0)); // the rest arrives as a line of its own
+    EXPECT_EQ("b", line);
+}
+
+// A peer that stops reading fills the pseudo-terminal's buffer; the write must
+// give up at its bound instead of waiting for ever.
+TEST_F(ComPortPty, WriteToAPeerThatNeverReadsGivesUp)
+{
+    LogCapture log;
+    port.SetWriteBound(200, false);
+    const std::string bytes(1 << 20, 'u'); // far more than a pty buffers
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.Write(bytes.data(), static_cast<int>(bytes.size())));
+    const int took = MsSince(start);
+    EXPECT_GE(took, 150);
+    EXPECT_LT(took, 5000);
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_TRUE(log.Lines()[0].StartsWith("write to " + peer.Path() + " gave up after "))
+        << log.Lines()[0];
+    EXPECT_TRUE(log.Lines()[0].EndsWith(
+        wxString::Format(" of %d bytes still to go", static_cast<int>(bytes.size()))))
+        << log.Lines()[0];
+    EXPECT_FALSE(log.Lines()[0].Contains(": 0 of")) << log.Lines()[0];
+
+    // Once the peer reads again, writing works again (the bound is per call).
+    port.Purge();
+    std::string received;
+    std::thread reader([this, &received] { received = peer.ReceiveUntil("ok\r", 10000); });
+    EXPECT_TRUE(port.Write("ok\r", 3));
+    reader.join();
+    EXPECT_TRUE(received.size() >= 3 && received.compare(received.size() - 3, 3, "ok\r") == 0);
 }
 
 TEST_F(ComPortPty, PurgeDropsQueuedAndReadAheadBytes)

@@ -248,6 +248,7 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
                                           << "=x\n"
                                           << "MAIN.MUTE=On\n"
                                           << "Source1.Name=\xe9=\n"
+                                          << "Source2.Name=x\rMain.Upgrade=Boot\r\n"
                                           << "Zone2.Volume=";
     CUnitSettings settings;
     int count = -1;
@@ -260,10 +261,12 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
     EXPECT_EQ("", settings.GetValue("Zone2.Volume"));
     EXPECT_TRUE(settings.IsReported("Zone2.Volume"));
     EXPECT_FALSE(settings.IsReported("Main.Amp.Back"));
+    EXPECT_FALSE(settings.IsReported("Source2.Name"));
     EXPECT_EQ((std::vector<wxString>{
                   "settings file line 4 skipped: unknown key Bogus.Key",
                   "settings file line 5 skipped: no equals here",
                   "settings file line 6 skipped: =x",
+                  "settings file line 9 skipped: carriage return inside the line",
                   wxString::Format("settings read from %s: 4", path),
               }),
               log.Lines());

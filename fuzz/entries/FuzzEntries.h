@@ -1,0 +1,40 @@
+#pragma once
+
+// The entry points that the fuzz targets and the regression test share: each
+// takes one input as raw bytes, runs it through one reader of outside text the
+// way the program does, and checks what must hold for every input. True when
+// every check held; a crash, a hang or a false is a finding.
+//
+// Inputs that name files (the readers take paths) are written to a private
+// temporary folder of the process; nothing is written anywhere else. Log
+// messages are formatted and then dropped.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rxx4fuzz
+{
+
+// Makes the toolkit usable without an application object and installs the
+// log target that drops messages. Call once before the entry points.
+void Initialize();
+
+// CUpgradeData::ReadSRecordFile over a few address ranges, CUpgradeData::HexToBytes,
+// and the main MCU catalogue's LoadFile.
+bool SRecord(const uint8_t* data, size_t size);
+// CUpgradeDataDSP::LoadFile as master and as slave.
+bool DspWordList(const uint8_t* data, size_t size);
+// ParseVersion and CompareVersions on the input's first two lines.
+bool Versions(const uint8_t* data, size_t size);
+// CBuildInfo::ParseHardwareConfig.
+bool HardwareConfig(const uint8_t* data, size_t size);
+// CUpgradeSetup::ApplyCommandLine with the input's lines as the arguments; a
+// path names a file in the temporary folder (a few image files lie there).
+bool CommandLine(const uint8_t* data, size_t size);
+// SettingsBackup::Read of the input as a backup file.
+bool SettingsBackupFile(const uint8_t* data, size_t size);
+// CUnitSettings::TakeReplyLine with the input split into lines as the port
+// splits them; the first line is the main firmware version.
+bool SettingsReplyLines(const uint8_t* data, size_t size);
+
+} // namespace rxx4fuzz
