@@ -19,6 +19,7 @@ size_t SimInput::Read(double nowUs, const std::function<int()>& baudNow)
     m_pacer.Book(start, n);
     m_line.push_back({std::string(buffer, n), 0, start, m_pacer.ByteUs(), baud});
     m_held += n;
+    m_total += n;
     return n;
 }
 

@@ -36,6 +36,8 @@ public:
     void Deliver(double nowUs, const std::function<void(uint8_t, double, int)>& take);
     // When Deliver has something to hand over next; -1 when nothing is on the line.
     double NextWakeUs() const;
+    // Bytes taken off the pseudo-terminal since the unit started.
+    uint64_t Total() const { return m_total; }
 
 private:
     struct Run
@@ -50,4 +52,5 @@ private:
     SimPacer& m_pacer;
     std::deque<Run> m_line;
     size_t m_held = 0;
+    uint64_t m_total = 0;
 };

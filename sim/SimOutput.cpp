@@ -34,6 +34,7 @@ void SimOutput::Pump(double nowUs)
         const size_t n = m_pty.Write(p.bytes.data() + p.done, crossed);
         m_pacer.Book(start, n);
         p.done += n;
+        m_total += n;
         if (p.done == p.bytes.size())
             m_queue.pop_front();
         if (n < crossed)

@@ -39,6 +39,8 @@ public:
     double NextWakeUs() const;
     // The pseudo-terminal was full at the last write: wait until it takes bytes.
     bool WaitsForRoom() const { return m_waitsForRoom; }
+    // Bytes written to the pseudo-terminal since the unit started.
+    uint64_t Total() const { return m_total; }
 
 private:
     struct Piece
@@ -52,4 +54,5 @@ private:
     std::deque<Piece> m_queue;
     int64_t m_lastDueUs = 0;
     bool m_waitsForRoom = false;
+    uint64_t m_total = 0;
 };

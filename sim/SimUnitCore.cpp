@@ -224,5 +224,5 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
         m_output.Pump(static_cast<double>(RealNowUs()));
         Wait();
     }
-    Log("stop");
+    Log("stop", {{"bytes_in", m_input.Total()}, {"bytes_out", m_output.Total()}});
 }
