@@ -14,7 +14,8 @@
 //
 // Unit and line:
 //   "start"            recovery (bool), model: the unit is ready on its link
-//   "stop"             the unit was stopped (SIGTERM/SIGINT)
+//   "stop"             bytes_in, bytes_out: the unit was stopped (SIGTERM/SIGINT); the
+//                      bytes it heard from the program and sent since it started
 //   "power_cycle"      the unit was switched off and on (SIGUSR1)
 //   "speed"            baud: the speed of the cable's far end changed (also once at start)
 //   "ignored"          bytes, baud, listening: bytes sent at a speed the part of the

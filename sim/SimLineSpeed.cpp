@@ -19,7 +19,7 @@ int SimLineSpeed::Poll()
     return m_baud;
 }
 
-void SimLineSpeed::Ignored(size_t n, int listeningBaud)
+void SimLineSpeed::Ignored(size_t n, int baud, int listeningBaud)
 {
-    m_log.Write(m_now(), "ignored", {{"bytes", n}, {"baud", m_baud}, {"listening", listeningBaud}});
+    m_log.Write(m_now(), "ignored", {{"bytes", n}, {"baud", baud}, {"listening", listeningBaud}});
 }

@@ -23,8 +23,8 @@ public:
     int Current() const { return m_baud; }
     // Whether bytes at the current speed reach a part listening at listeningBaud.
     bool Accepts(int listeningBaud) const { return m_baud == listeningBaud; }
-    // Books n bytes ignored at the current speed (one "ignored" event per call).
-    void Ignored(size_t n, int listeningBaud);
+    // Books n bytes ignored, sent at baud (one "ignored" event per call).
+    void Ignored(size_t n, int baud, int listeningBaud);
 
 private:
     const SimPty& m_pty;

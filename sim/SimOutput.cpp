@@ -3,38 +3,56 @@
 #include "SimPty.h"
 
 #include <algorithm>
-#include <cmath>
 
-int64_t SimOutput::Queue(const std::string& bytes, int64_t dueMs)
+int64_t SimOutput::Queue(const std::string& bytes, int64_t dueUs)
 {
-    m_lastDueMs = std::max(m_lastDueMs, dueMs);
+    m_lastDueUs = std::max(m_lastDueUs, dueUs);
     if (!bytes.empty())
-        m_queue.push_back({m_lastDueMs, bytes, 0});
-    return m_lastDueMs;
+        m_queue.push_back({m_lastDueUs, bytes, 0});
+    return m_lastDueUs;
 }
 
-void SimOutput::Pump(int64_t nowMs)
+void SimOutput::Pump(double nowUs)
 {
-    while (!m_queue.empty() && m_queue.front().dueMs <= nowMs)
+    if (m_waitsForRoom)
+    {
+        // The program's side was full: a cable would not have sent into a
+        // full buffer for ever, but the bytes that wait leave from now on, at
+        // the line's pace, never in a burst.
+        m_waitsForRoom = false;
+        m_pacer.Restart(nowUs);
+    }
+    while (!m_queue.empty())
     {
         Piece& p = m_queue.front();
-        const size_t allowed = m_pacer.Allowed(static_cast<double>(nowMs), p.bytes.size() - p.done);
-        if (allowed == 0)
+        if (static_cast<double>(p.dueUs) > nowUs)
             return;
-        const size_t n = m_pty.Write(p.bytes.data() + p.done, allowed);
-        if (n == 0)
-            return; // the program is not reading: try again later
-        m_pacer.Used(static_cast<double>(nowMs), n);
+        const double start = m_pacer.StartUs(static_cast<double>(p.dueUs));
+        const size_t crossed = m_pacer.Crossed(start, nowUs, p.bytes.size() - p.done);
+        if (crossed == 0)
+            return;
+        const size_t n = m_pty.Write(p.bytes.data() + p.done, crossed);
+        m_pacer.Book(start, n);
         p.done += n;
+        m_total += n;
         if (p.done == p.bytes.size())
             m_queue.pop_front();
+        if (n < crossed)
+        {
+            m_waitsForRoom = true; // the program is not reading: try when it is
+            return;
+        }
     }
 }
 
-int64_t SimOutput::NextActionMs(int64_t nowMs) const
+double SimOutput::NextWakeUs() const
 {
-    if (m_queue.empty())
+    if (m_queue.empty() || m_waitsForRoom)
         return -1;
-    const double free = m_pacer.NextFreeMs(static_cast<double>(nowMs));
-    return std::max<int64_t>(m_queue.front().dueMs, static_cast<int64_t>(std::ceil(free)));
+    const Piece& p = m_queue.front();
+    const double start = m_pacer.StartUs(static_cast<double>(p.dueUs));
+    const double byteUs = m_pacer.ByteUs();
+    const double first = start + byteUs;
+    const double last = start + static_cast<double>(p.bytes.size() - p.done) * byteUs;
+    return std::max(first, std::min(last, first + kBatchUs));
 }

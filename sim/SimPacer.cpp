@@ -1,6 +1,7 @@
 #include "SimPacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 int64_t SimPacer::RateAt(int64_t ratePer115200, int baud)
 {
@@ -9,24 +10,24 @@ int64_t SimPacer::RateAt(int64_t ratePer115200, int baud)
     return std::max<int64_t>(1, ratePer115200 * baud / 115200);
 }
 
-size_t SimPacer::Allowed(double nowMs, size_t wanted) const
+size_t SimPacer::Crossed(double startUs, double nowUs, size_t n) const
 {
-    if (m_rate <= 0)
-        return wanted;
-    if (nowMs < m_freeAtMs)
+    const double byteUs = ByteUs();
+    if (byteUs <= 0)
+        return n;
+    // A little slack for the rounding of long sums; far below a microsecond.
+    const double k = std::floor((nowUs - startUs) / byteUs + 1e-9);
+    if (k <= 0)
         return 0;
-    const size_t slice = static_cast<size_t>(std::max<int64_t>(1, m_rate / 100));
-    return std::min(wanted, slice);
+    return k >= static_cast<double>(n) ? n : static_cast<size_t>(k);
 }
 
-void SimPacer::Used(double nowMs, size_t n)
+void SimPacer::Book(double startUs, size_t n)
 {
-    if (m_rate <= 0)
-        return;
-    m_freeAtMs = std::max(m_freeAtMs, nowMs) + static_cast<double>(n) * 1000.0 / m_rate;
+    m_freeAtUs = std::max(m_freeAtUs, startUs + static_cast<double>(n) * ByteUs());
 }
 
-double SimPacer::NextFreeMs(double nowMs) const
+void SimPacer::Restart(double nowUs)
 {
-    return m_rate <= 0 ? nowMs : std::max(nowMs, m_freeAtMs);
+    m_freeAtUs = std::max(m_freeAtUs, nowUs);
 }

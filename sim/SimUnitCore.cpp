@@ -11,7 +11,7 @@
 
 SimUnitCore::SimUnitCore(SimScenario& scenario, SimEventLog& log, SimPty& pty)
     : m_scenario(scenario), m_log(log), m_pty(pty), m_rxPacer(scenario.lineRate),
-      m_txPacer(scenario.lineRate), m_output(pty, m_txPacer),
+      m_txPacer(scenario.lineRate), m_output(pty, m_txPacer), m_input(pty, m_rxPacer),
       m_speed(pty, log, [this] { return NowMs(); }), m_start(std::chrono::steady_clock::now())
 {
 }
@@ -66,11 +66,16 @@ bool SimUnitCore::Init(std::string& error)
     return true;
 }
 
-int64_t SimUnitCore::NowMs() const
+int64_t SimUnitCore::RealNowUs() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                  m_start)
         .count();
+}
+
+int64_t SimUnitCore::NowUs() const
+{
+    return m_byteTimeUs >= 0 ? m_byteTimeUs : RealNowUs();
 }
 
 void SimUnitCore::Log(const std::string& event, nlohmann::json fields)
@@ -80,7 +85,7 @@ void SimUnitCore::Log(const std::string& event, nlohmann::json fields)
 
 int64_t SimUnitCore::Send(const std::string& bytes, int delayMs)
 {
-    return m_output.Queue(bytes, NowMs() + std::max(0, delayMs));
+    return m_output.Queue(bytes, NowUs() + int64_t{1000} * std::max(0, delayMs)) / 1000;
 }
 
 void SimUnitCore::SwitchTo(std::unique_ptr<SimPart> part)
@@ -112,43 +117,49 @@ void SimUnitCore::TakePendingPart()
     }
 }
 
-void SimUnitCore::ReadLine(int64_t nowMs)
+void SimUnitCore::ReadLine(double nowUs)
 {
-    uint8_t buffer[16384];
-    const size_t allowed = m_rxPacer.Allowed(static_cast<double>(nowMs), sizeof buffer);
-    if (allowed == 0)
-        return;
-    const size_t n = m_pty.Read(buffer, allowed);
-    if (n == 0)
-        return;
-    m_rxPacer.Used(static_cast<double>(nowMs), n);
-    PollSpeed();
+    // The speed is read whenever bytes come: the program sets it before it
+    // writes, and bytes sent at another speed than the part listens at are
+    // garbage to its UART.
+    m_input.Read(nowUs,
+                 [this]
+                 {
+                     PollSpeed();
+                     return m_speed.Current();
+                 });
+    m_input.Deliver(nowUs,
+                    [this](uint8_t byte, double arrivedUs, int baud)
+                    {
+                        m_byteTimeUs = static_cast<int64_t>(std::ceil(arrivedUs));
+                        TakeByte(byte, baud);
+                        m_byteTimeUs = -1;
+                    });
+    FlushIgnored();
+}
 
-    // Bytes at the wrong speed are lost to the UART; one event per run of them.
-    size_t ignored = 0;
-    int ignoredListening = 0;
-    auto flushIgnored = [&]
+void SimUnitCore::TakeByte(uint8_t byte, int baud)
+{
+    const int listening = m_part->ListeningBaud();
+    if (baud == listening)
     {
-        if (ignored > 0)
-            m_speed.Ignored(ignored, ignoredListening);
-        ignored = 0;
-    };
-    for (size_t i = 0; i < n; ++i)
-    {
-        const int listening = m_part->ListeningBaud();
-        if (m_speed.Accepts(listening))
-        {
-            flushIgnored();
-            m_part->OnByte(buffer[i]);
-            TakePendingPart();
-            continue;
-        }
-        if (listening != ignoredListening)
-            flushIgnored();
-        ++ignored;
-        ignoredListening = listening;
+        FlushIgnored();
+        m_part->OnByte(byte);
+        TakePendingPart();
+        return;
     }
-    flushIgnored();
+    if (m_ignored > 0 && (listening != m_ignoredListening || baud != m_ignoredBaud))
+        FlushIgnored();
+    ++m_ignored;
+    m_ignoredBaud = baud;
+    m_ignoredListening = listening;
+}
+
+void SimUnitCore::FlushIgnored()
+{
+    if (m_ignored > 0)
+        m_speed.Ignored(m_ignored, m_ignoredBaud, m_ignoredListening);
+    m_ignored = 0;
 }
 
 void SimUnitCore::PowerCycle()
@@ -159,6 +170,33 @@ void SimUnitCore::PowerCycle()
     m_state.powerOn = false;
     ReturnToResident();
     TakePendingPart();
+}
+
+void SimUnitCore::Wait()
+{
+    // Parts are ticked at least every 10 ms for their timers; bytes on the
+    // line wake the unit when they have crossed it (in batches on a long
+    // stream), new bytes from the program and room in a full pseudo-terminal
+    // at once.
+    const double now = static_cast<double>(RealNowUs());
+    double wake = now + 10000;
+    short events = 0;
+    if (m_input.HasRoom())
+        events |= POLLIN;
+    const double in = m_input.NextWakeUs();
+    if (in >= 0)
+        wake = std::min(wake, in);
+    const double out = m_output.NextWakeUs();
+    if (out >= 0)
+        wake = std::min(wake, out);
+    if (m_output.WaitsForRoom())
+        events |= POLLOUT;
+    const double waitUs = std::max(0.0, std::ceil(wake - now));
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(waitUs / 1e6);
+    timeout.tv_nsec = static_cast<long>(std::fmod(waitUs, 1e6) * 1000);
+    pollfd pfd{m_pty.MasterFd(), events, 0};
+    ppoll(&pfd, 1, &timeout, nullptr);
 }
 
 void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
@@ -176,35 +214,15 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
             powerCycle = 0;
             PowerCycle();
         }
-        const int64_t now = NowMs();
+        const double now = static_cast<double>(RealNowUs());
         PollSpeed(); // speed changes are logged even when no byte follows
         m_pty.ReleaseExclusive();
         ReadLine(now);
         m_output.Pump(now);
         m_part->OnTick();
         TakePendingPart();
-        m_output.Pump(NowMs());
-
-        // Sleep until bytes arrive, the queue has something due, or a timer may
-        // fire (parts are ticked at least every 10 ms).
-        const int64_t after = NowMs();
-        int timeout = 10;
-        short events = 0;
-        const double rxFree = m_rxPacer.NextFreeMs(static_cast<double>(after));
-        if (rxFree <= after)
-            events |= POLLIN;
-        else
-            timeout = std::min<int>(timeout, static_cast<int>(std::ceil(rxFree - after)));
-        const int64_t next = m_output.NextActionMs(after);
-        if (next >= 0)
-        {
-            if (next <= after)
-                events |= POLLOUT;
-            else
-                timeout = std::min<int>(timeout, static_cast<int>(next - after));
-        }
-        pollfd pfd{m_pty.MasterFd(), events, 0};
-        poll(&pfd, 1, std::max(0, timeout));
+        m_output.Pump(static_cast<double>(RealNowUs()));
+        Wait();
     }
-    Log("stop");
+    Log("stop", {{"bytes_in", m_input.Total()}, {"bytes_out", m_output.Total()}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimEventLog.h"
+#include "SimInput.h"
 #include "SimLineSpeed.h"
 #include "SimOutput.h"
 #include "SimPacer.h"
@@ -38,8 +39,11 @@ public:
     // program starts afresh (the boot ROM unsynchronised at 9600 bit/s).
     void PowerCycle();
 
-    // Services for the parts.
-    int64_t NowMs() const;
+    // Services for the parts. The unit's clock: while a byte is handed to a
+    // part, it reads the time that byte's last bit arrived (so answers leave
+    // when a cable would let them, however late the unit woke up).
+    int64_t NowMs() const { return NowUs() / 1000; }
+    int64_t NowUs() const;
     void Log(const std::string& event, nlohmann::json fields = nlohmann::json::object());
     // Queues bytes to send after delayMs; returns when they are due (ms).
     int64_t Send(const std::string& bytes, int delayMs = 0);
@@ -56,7 +60,11 @@ private:
     void TakePendingPart();
     // Reads the program's line speed and paces both directions to it.
     void PollSpeed();
-    void ReadLine(int64_t nowMs);
+    void ReadLine(double nowUs);
+    void TakeByte(uint8_t byte, int baud);
+    // Sleeps until bytes arrive, something is due or the next tick.
+    void Wait();
+    int64_t RealNowUs() const;
 
     SimScenario& m_scenario;
     SimEventLog& m_log;
@@ -64,9 +72,17 @@ private:
     SimPacer m_rxPacer;
     SimPacer m_txPacer;
     SimOutput m_output;
+    SimInput m_input;
     SimLineSpeed m_speed;
     SimState m_state;
     std::unique_ptr<SimPart> m_part;
     std::unique_ptr<SimPart> m_next;
     std::chrono::steady_clock::time_point m_start;
+    int64_t m_byteTimeUs = -1; // the clock while a byte is handed over
+    // Bytes heard at a speed the part on the line does not listen at: one
+    // "ignored" event per run of them.
+    size_t m_ignored = 0;
+    int m_ignoredBaud = 0;
+    int m_ignoredListening = 0;
+    void FlushIgnored();
 };

@@ -22,6 +22,11 @@ bool CTextFileLines::Read(const wxString& path)
     wxFFile file;
     if (!file.Open(path, "rb"))
         return false;
+    // The text of a video image is 17 MB: room for all of it at once, where
+    // growing by doubling would hold up to three times that for a moment.
+    const wxFileOffset length = file.Length();
+    if (length > 0 && length < (wxFileOffset{1} << 30))
+        m_text.reserve(static_cast<size_t>(length));
     // Checked chunk by chunk, so a binary file (or an endless device) is refused early.
     char chunk[65536];
     for (;;)

@@ -6,14 +6,31 @@
 
 #include <gtest/gtest.h>
 
-TEST(SimPacer, HandsOutTenMillisecondSlicesAtTheRate)
+TEST(SimPacer, BytesCrossBackToBackAtTheRate)
 {
-    SimPacer pacer(11520);
-    EXPECT_EQ(pacer.Allowed(0, 100000), 115u); // 10 ms worth
-    pacer.Used(0, 115);
-    EXPECT_EQ(pacer.Allowed(5, 100), 0u); // the line is busy for 115 / 11.52 ms
-    EXPECT_NEAR(pacer.NextFreeMs(5), 115 * 1000.0 / 11520, 1e-9);
-    EXPECT_EQ(pacer.Allowed(10, 100), 100u);
+    SimPacer pacer(11520); // 86.8 us a byte
+    const double byteUs = 1e6 / 11520;
+    EXPECT_NEAR(pacer.ByteUs(), byteUs, 1e-9);
+    EXPECT_EQ(pacer.StartUs(1000), 1000);
+    EXPECT_EQ(pacer.Crossed(1000, 1000 + byteUs - 1, 13), 0u); // the first byte is not through
+    EXPECT_EQ(pacer.Crossed(1000, 1000 + byteUs, 13), 1u);
+    EXPECT_EQ(pacer.Crossed(1000, 1000 + 13 * byteUs, 13), 13u);
+    EXPECT_EQ(pacer.Crossed(1000, 1e9, 13), 13u);
+    pacer.Book(1000, 13);
+    // Bytes ready while the line is busy follow without a gap; later ones start when ready.
+    EXPECT_NEAR(pacer.StartUs(1100), 1000 + 13 * byteUs, 1e-9);
+    EXPECT_EQ(pacer.StartUs(5000), 5000);
+    // A million bytes booked in small runs add up to the exact time (no rounding per run).
+    SimPacer stream(11520);
+    double start = 0;
+    for (int i = 0; i < 250000; ++i)
+    {
+        start = stream.StartUs(0);
+        stream.Book(start, 4);
+    }
+    EXPECT_NEAR(stream.StartUs(0), 1e6 * 1e6 / 11520, 1.0);
+    stream.Restart(1e12); // held-back bytes start afresh
+    EXPECT_EQ(stream.StartUs(0), 1e12);
 
     // The line rate is given for 115200 bit/s; at 9600 bit/s a cable moves a twelfth.
     EXPECT_EQ(SimPacer::RateAt(11520, 115200), 11520);
@@ -22,9 +39,9 @@ TEST(SimPacer, HandsOutTenMillisecondSlicesAtTheRate)
     EXPECT_EQ(SimPacer::RateAt(11520, 0), 11520);
 
     SimPacer unpaced;
-    EXPECT_EQ(unpaced.Allowed(0, 100000), 100000u);
-    unpaced.Used(0, 100000);
-    EXPECT_EQ(unpaced.NextFreeMs(0), 0);
+    EXPECT_EQ(unpaced.Crossed(0, 0, 100000), 100000u);
+    unpaced.Book(0, 100000);
+    EXPECT_EQ(unpaced.StartUs(0), 0);
 }
 
 TEST(SimScenario, ReadsFaultCountsAndRejectsBadKeys)
