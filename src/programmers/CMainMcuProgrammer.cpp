@@ -8,6 +8,7 @@
 #include "CMainMcuFeedback.h"
 #include "CPatientLink.h"
 #include "CUpgradeSetup.h"
+#include "LoadResults.h"
 #include "LoaderImages.h"
 #include "NameTables.h"
 #include "SettingsBackup.h"
@@ -17,11 +18,6 @@
 #include <wx/log.h>
 
 #include <algorithm>
-
-const wxChar* const CMainMcuProgrammer::kError = wxT("Error");
-const wxChar* const CMainMcuProgrammer::kProgramError = wxT("Program Error");
-const wxChar* const CMainMcuProgrammer::kChecksumError = wxT("Checksum Error");
-const wxChar* const CMainMcuProgrammer::kProgramOk = wxT("Program OK");
 
 namespace
 {
@@ -176,7 +172,7 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::RestoreFromFile()
     if (!SettingsBackup::Read(path, m_setup.m_settings, count))
     {
         wxLogMessage("cannot read settings file %s", path);
-        SetResult(kError);
+        SetResult(LoadResults::kError);
         return Outcome::Cancelled;
     }
     if (Stopped())
@@ -207,7 +203,7 @@ bool CMainMcuProgrammer::DoUpgrade()
                                          static_cast<int>(McuLoaderImageSize),
                                          wxS("^Main\\.Upgrade=MCU$")))
         return SendMainImage();
-    SetResult(kError);
+    SetResult(LoadResults::kError);
     return false;
 }
 
@@ -220,7 +216,7 @@ bool CMainMcuProgrammer::SendMainImage()
     if (data == nullptr || size == 0)
     {
         wxLogMessage("no main firmware image for this build");
-        SetResult(kError);
+        SetResult(LoadResults::kError);
         return false;
     }
 
@@ -245,7 +241,7 @@ bool CMainMcuProgrammer::SendMainImage()
         if (Stopped())
             return false;
         wxLogMessage("programming error");
-        SetResult(kProgramError);
+        SetResult(LoadResults::kProgramError);
         return false;
     };
 
@@ -282,12 +278,12 @@ bool CMainMcuProgrammer::SendMainImage()
     if (!same)
     {
         wxLogMessage("checksum error");
-        SetResult(kChecksumError);
+        SetResult(LoadResults::kChecksumError);
         return false;
     }
     wxLogMessage("checksum OK");
     wxLogMessage("main upgrade completed successfully");
-    SetResult(kProgramOk);
+    SetResult(LoadResults::kProgramOk);
     m_feedback.ShowStatus(_("Main Firmware Loaded Successfully"));
     m_feedback.SetProgress(100);
     return true;
@@ -314,7 +310,7 @@ bool CMainMcuProgrammer::RunRenesasLoader()
         if (Stopped())
             return false;
         wxLogMessage("error setting boot loader to 115200");
-        SetResult(kError);
+        SetResult(LoadResults::kError);
         return false;
     }
     port.SetBaudRate(kFastBaud);
@@ -331,7 +327,7 @@ bool CMainMcuProgrammer::RunRenesasLoader()
         (status[1] & kSrd1IdVerified) != kSrd1IdVerified)
     {
         wxLogMessage("read invalid boot loader status: %02X %02X", status[0], status[1]);
-        SetResult(kError);
+        SetResult(LoadResults::kError);
         return false;
     }
 
@@ -348,7 +344,7 @@ bool CMainMcuProgrammer::RunRenesasLoader()
     if (Stopped())
         return false;
     wxLogMessage("download boot loader error");
-    SetResult(kError);
+    SetResult(LoadResults::kError);
     return false;
 }
 
@@ -402,6 +398,6 @@ bool CMainMcuProgrammer::RetryAfterPowerCycle()
     }
     if (Stopped())
         return false;
-    SetResult(kError);
+    SetResult(LoadResults::kError);
     return false;
 }

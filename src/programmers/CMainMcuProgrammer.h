@@ -72,12 +72,6 @@ public:
     // known model.
     bool RetryAfterPowerCycle();
 
-    // Result texts of MODULE_MAIN (untranslated: the summary shows them as they are).
-    static const wxChar* const kError;
-    static const wxChar* const kProgramError;
-    static const wxChar* const kChecksumError;
-    static const wxChar* const kProgramOk;
-
 private:
     Outcome RestoreFromFile();
     void BackUpSettings();

@@ -1,6 +1,7 @@
 #include "CFinishedStep.h"
 
 #include "CUpgradeSetup.h"
+#include "LoadResults.h"
 #include "NameTables.h"
 
 #include <wx/font.h>
@@ -36,7 +37,7 @@ bool CFinishedStep::AllSelectedLoaded(const CUpgradeSetup& setup)
         if (!setup.m_loadModule[kind])
             continue;
         const wxString& result = setup.m_moduleResult[kind];
-        if (result != "Program OK")
+        if (result != LoadResults::kProgramOk)
             return false;
     }
     return true;
