@@ -1,6 +1,7 @@
 #include "CDeadline.h"
 
 #include <algorithm>
+#include <thread>
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
@@ -33,4 +34,17 @@ int CDeadline::RemainingMs() const
 bool CDeadline::Expired() const
 {
     return Clock::now() >= m_end;
+}
+
+bool SleepUnlessStopped(int ms, const std::function<bool()>& stopped, int sliceMs)
+{
+    const CDeadline deadline(ms);
+    while (!deadline.Expired())
+    {
+        if (stopped())
+            return false;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min(sliceMs, deadline.RemainingMs())));
+    }
+    return !stopped();
 }

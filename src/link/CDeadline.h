@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 // A point in time by which a wait must end, fixed when the value is made.
 //
@@ -34,3 +35,8 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_end;
 };
+
+// Sleeps ms milliseconds in slices of at most sliceMs, asking stopped() before
+// each slice, so that a worker whose user confirmed Exit ends a pause at once.
+// True when the whole pause passed without a stop.
+bool SleepUnlessStopped(int ms, const std::function<bool()>& stopped, int sliceMs = 20);

@@ -12,15 +12,8 @@
 
 bool CPatientLink::Pause(int ms)
 {
-    const CDeadline deadline(ms);
-    while (!deadline.Expired())
-    {
-        if (Stopped())
-            return false;
-        const int slice = std::min(kSliceMs, deadline.RemainingMs());
-        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-    }
-    return !Stopped();
+    return SleepUnlessStopped(
+        ms, [this] { return Stopped(); }, kSliceMs);
 }
 
 bool CPatientLink::Read(void* buffer, int length, int* received, int timeoutMs)

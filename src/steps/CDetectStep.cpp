@@ -1,6 +1,7 @@
 #include "CDetectStep.h"
 
 #include "CComPort.h"
+#include "CDeadline.h"
 #include "CPortSearch.h"
 #include "CUpgradeSetup.h"
 #include "NameTables.h"
@@ -32,8 +33,6 @@ constexpr int kNotFoundStep = 3;
 constexpr int kHardwareStep = 4;
 constexpr int kUpgradeSelectionStep = 6;
 
-constexpr int kPauseSliceMs = 20;
-
 } // namespace
 
 wxWindow* CDetectStep::CreatePanel(wxWindow* dialog)
@@ -51,13 +50,7 @@ wxWindow* CDetectStep::CreatePanel(wxWindow* dialog)
 
 bool CDetectStep::Pause(int ms)
 {
-    for (int slept = 0; slept < ms; slept += kPauseSliceMs)
-    {
-        if (IsCancelled())
-            return false;
-        wxMilliSleep(static_cast<unsigned long>(std::min(kPauseSliceMs, ms - slept)));
-    }
-    return !IsCancelled();
+    return SleepUnlessStopped(ms, [this] { return IsCancelled(); });
 }
 
 CUpgradeStep::ExitCode CDetectStep::Entry()

@@ -1,6 +1,7 @@
 #include "CPortSearch.h"
 
 #include "CComPort.h"
+#include "CDeadline.h"
 #include "CUpgradeSetup.h"
 
 #include <wx/log.h>
@@ -30,7 +31,6 @@ constexpr int kAfterBreakMs = 500;
 constexpr int kModelAnswerMs = 100;
 
 constexpr int kAfterOpenMs = 100;
-constexpr int kPauseSliceMs = 20;
 
 } // namespace
 
@@ -48,13 +48,7 @@ bool CPortSearch::Cancelled() const
 
 bool CPortSearch::Pause(int ms)
 {
-    for (int slept = 0; slept < ms; slept += kPauseSliceMs)
-    {
-        if (Cancelled())
-            return false;
-        wxMilliSleep(static_cast<unsigned long>(std::min(kPauseSliceMs, ms - slept)));
-    }
-    return !Cancelled();
+    return SleepUnlessStopped(ms, [this] { return Cancelled(); });
 }
 
 bool CPortSearch::Run()
