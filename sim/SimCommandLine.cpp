@@ -93,6 +93,8 @@ Faults:
   --wrong-checksum LOADER  LOADER reports a wrong final checksum; for ZN782M the
                            sector of --wrong-sector (0) [wrong_checksum]
   --wrong-sector N         [wrong_sector, or wrong_checksum: {loader: "ZN782M", sector: N}]
+  --no-checksum LOADER     LOADER (MCU, DSP, ZN782) takes the whole image and then sends
+                           no final checksum at all [no_checksum]
   --missing-sector-crcs PHASE:N   ZN782M sends only N sector checksums in phase
                            before or after [missing_sector_crcs: {phase, count}]
   --rom-status HEX         the boot ROM answers 0x70 with these bytes (e.g. 80, 4000,
@@ -102,7 +104,7 @@ Faults:
   --unsolicited-every-ms MS   and also this often [unsolicited_every_ms]
 
 In a scenario file the faults no_answer, refuse_upgrade, no_announce, drop_ack,
-wrong_checksum, missing_sector_crcs and rom_status also take a count: true
+wrong_checksum, no_checksum, missing_sector_crcs and rom_status also take a count: true
 (always), a number (the first N times) or an object with "times", so that a
 retry can succeed, for example {"refuse_upgrade": 1} or
 {"drop_ack": {"loader": "ZN782", "index": 10, "times": 1}}.
@@ -203,6 +205,8 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
             sc["drop_ack"].push_back({{"loader", a}, {"index", n}});
         else if (opt == "--wrong-checksum")
             sc["wrong_checksum"].push_back({{"loader", value}});
+        else if (opt == "--no-checksum")
+            sc["no_checksum"].push_back({{"loader", value}});
         else if (opt == "--wrong-sector" && ParseInt(value, n))
             sc["wrong_sector"] = n;
         else if (opt == "--missing-sector-crcs" && Split(value, ':', a, b) && ParseInt(b, n))

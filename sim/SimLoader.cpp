@@ -71,6 +71,16 @@ bool SimLoader::TakeWrongChecksum()
 
 void SimLoader::SendChecksum(uint32_t value, bool wrong, nlohmann::json fields)
 {
+    // A loader that lost the image's end (or hung writing its flash) says nothing.
+    auto& silent = m_unit.Scenario().noChecksum;
+    const auto it = silent.find(m_module);
+    if (it != silent.end() && it->second.Take())
+    {
+        fields["name"] = "no_checksum";
+        fields["loader"] = m_module;
+        m_unit.Log("fault", fields);
+        return;
+    }
     const uint32_t sent = wrong ? value ^ 0x00000001u : value;
     SendUInt32(sent);
     fields["loader"] = m_module;

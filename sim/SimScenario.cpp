@@ -166,6 +166,15 @@ bool SimScenario::Apply(const json& j, std::string& error)
                         wrongSector = item.value("sector", wrongSector);
                     }
                 }
+            else if (key == "no_checksum")
+                for (const auto& item : Items(v))
+                {
+                    if (item.is_string())
+                        noChecksum[SimUpper(item.get<std::string>())].remaining = -1;
+                    else
+                        noChecksum[SimUpper(item.at("loader").get<std::string>())] =
+                            ParseFault(item);
+                }
             else if (key == "wrong_sector")
                 wrongSector = v.get<int>();
             else if (key == "missing_sector_crcs")

@@ -83,6 +83,7 @@ struct SimScenario
     SimFault noAnnounce;                      // a started loader does not announce itself
     std::vector<SimAckDrop> ackDrops;
     std::map<std::string, SimFault> wrongChecksum; // loader word -> fault
+    std::map<std::string, SimFault> noChecksum;    // loader word -> fault
     int wrongSector = 0;                           // ZN782M: sector whose final checksum is wrong
     std::vector<SimMissingCrcs> missingCrcs;
     std::string romStatus;       // boot ROM: bytes answered to 0x70 instead of SRD, SRD1

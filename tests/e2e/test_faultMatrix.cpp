@@ -199,6 +199,12 @@ const FaultRow kLoaderFaults[] = {
      R"({"wrong_checksum": "MCU"})",
      {"start main upgrade", "download boot loader OK", "checksum error"},
      false},
+    {"McuChecksumMissing",
+     "MCU",
+     R"({"no_checksum": "MCU"})",
+     {"start main upgrade", "download boot loader OK", "program OK", "timeout reading checksum",
+      "checksum error"},
+     false},
     // Main MCU through the boot ROM (the unit in recovery mode).
     {"RomNoSpeedEcho",
      "MCU",
@@ -238,6 +244,10 @@ const FaultRow kLoaderFaults[] = {
      "ZN782",
      R"({"wrong_checksum": "ZN782"})",
      {"start HX400 upgrade", "download boot loader OK", "checksum error"}},
+    {"Zn782ChecksumMissing",
+     "ZN782",
+     R"({"no_checksum": "ZN782"})",
+     {"start HX400 upgrade", "download boot loader OK", "program OK", "checksum error"}},
     // ZN782M video board.
     {"Zn782mHandOverRefused",
      "ZN782M",
@@ -263,6 +273,89 @@ const FaultRow kLoaderFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoaderFaults, testing::ValuesIn(kLoaderFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Switched off in the middle of the main image, the unit is left with its boot
+// ROM only, and here the ROM does not take the synchronisation either: the
+// retry finds neither the boot ROM nor a main firmware that names its model,
+// fails without a line of its own, the question comes again, and Cancel ends
+// the run.
+TEST_F(FaultMatrix, PowerCycleThatBringsBackNeitherBootRomNorModelAsksAgain)
+{
+    SimUnit unit(nlohmann::json::parse(R"({"ack_delay_ms": 50, "rom_ignore": "B0"})"));
+    ASSERT_TRUE(unit.IsRunning());
+    std::vector<std::string> args = {"-com", unit.LinkPath(), "-fast"};
+    const std::vector<std::string> module = ModuleArgs("MCU");
+    args.insert(args.end(), module.begin(), module.end());
+    LoaderProcess loader(args, {{"XDG_DATA_HOME", m_folder}});
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_TRUE(unit.WaitForEvent("block", 60000, nullptr,
+                                  [](const SimUnit::Event& e) { return e["n"] == 20; }));
+    ASSERT_TRUE(unit.PowerCycle());
+
+    Window question = loader.WaitForWindow(RETRY_QUESTION, 30000);
+    ASSERT_NE(question, 0u) << Joined(loader.LogMessages());
+    loader.TypeKeys(question, {"Return"});
+    ASSERT_TRUE(loader.WaitForLogMessage("retry selected", 10000));
+    // The retry's own box (a new window; the first one may linger a moment).
+    const Window first = question;
+    for (int i = 0; i < 60 && (question == 0 || question == first); ++i)
+        question = loader.WaitForWindow(RETRY_QUESTION, 500);
+    ASSERT_NE(question, first) << Joined(loader.LogMessages());
+    ASSERT_NE(question, 0u) << Joined(loader.LogMessages());
+    loader.TypeKeys(question, {"Escape"});
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status, 30000)) << "the program hung";
+    EXPECT_EQ(status, 1);
+
+    const std::vector<std::string> log = loader.LogMessages();
+    EXPECT_TRUE(InOrder(
+        log, {"start main upgrade", "programming error", "retry selected", "retry canceled"}))
+        << Joined(log);
+    // The retry tried the boot ROM, which ignored it, and loaded nothing.
+    bool ignored = false;
+    for (const SimUnit::Event& e : unit.EventsNamed("fault"))
+        ignored = ignored || e["name"] == "rom_ignore";
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(unit.EventsNamed("upgrade_request").size(), 1u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "synced with Renesas boot loader"), 0);
+}
+
+// A DSP loader that never reports its checksums: the program waits twice the
+// board's flash time and fails the load. A wizard run takes that time from the
+// catalogue (KD600: 4 s); a -dsp file has none and would wait a minute.
+TEST_F(FaultMatrix, DspChecksumMissingFailsTheLoad)
+{
+    SimUnit unit({"--model", "R544", "--build", "R544_ZN782M_XM", "--config", "00000100",
+                  "--main-version", "v1.41", "--dsp-version", "v1.00", "--video-version", "v1.11",
+                  "--no-checksum", "DSP"});
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath()}, {{"XDG_DATA_HOME", m_folder}});
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_TRUE(loader.AcceptAgreement());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    ASSERT_TRUE(loader.WaitForLogMessage("video version: v1.11", 30000));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: Video Config = "));
+    // Only the DSP is older than the catalogue's: its Next starts the load.
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "start DSP upgrade"));
+    const Window question = loader.WaitForWindow(RETRY_QUESTION, 60000);
+    ASSERT_NE(question, 0u) << Joined(loader.LogMessages());
+    loader.TypeKeys(question, {"Escape"});
+    ASSERT_TRUE(loader.WaitForLogMessage("terminate selected", 10000));
+
+    const std::vector<std::string> log = loader.LogMessages();
+    EXPECT_TRUE(InOrder(log, {"start DSP upgrade", "download boot loader OK", "download OK image 1",
+                              "download OK image 2", "checksum error image 1"}))
+        << Joined(log);
+    bool withheld = false;
+    for (const SimUnit::Event& e : unit.EventsNamed("fault"))
+        withheld = withheld || e["name"] == "no_checksum";
+    EXPECT_TRUE(withheld);
+    loader.Close(loader.WaitForWindow(WIZARD));
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status, 10000)) << "the program hung";
+}
 
 // The unit goes away in the middle of an image (its end of the cable closed):
 // the attempt fails, the question comes, and Escape ends the run.
