@@ -1,7 +1,7 @@
 #include "CUpgradeData.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "TextFileLines.h"
@@ -13,44 +13,58 @@ constexpr size_t MaxRecordBytes = 64;
 // Count, three address bytes and checksum: a record with no data.
 constexpr size_t MinRecordBytes = 5;
 
-int HexDigit(char c)
+// The value of each character as a hexadecimal digit, or -1. An image file is
+// megabytes of digits: a table beats comparisons.
+struct HexTable
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
+    int8_t value[256];
+    constexpr explicit HexTable(bool lowerCase) : value{}
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int d = 0; d < 10; ++d)
+            value['0' + d] = static_cast<int8_t>(d);
+        for (int d = 0; d < 6; ++d)
+        {
+            value['A' + d] = static_cast<int8_t>(10 + d);
+            if (lowerCase)
+                value['a' + d] = static_cast<int8_t>(10 + d);
+        }
+    }
+};
+constexpr HexTable UpperDigits(false);
+constexpr HexTable AnyCaseDigits(true);
 
-size_t CUpgradeData::HexToBytes(std::string_view text, uint8_t* buffer, size_t capacity)
+size_t DecodeHex(std::string_view text, uint8_t* buffer, size_t capacity, const HexTable& table)
 {
     const size_t n = text.size();
     if (n == 0 || n % 2 != 0 || capacity < n / 2)
         return 0;
     for (size_t k = 0; k < n / 2; ++k)
     {
-        const int high = HexDigit(text[2 * k]);
-        const int low = HexDigit(text[2 * k + 1]);
-        if (high < 0 || low < 0)
+        const int high = table.value[static_cast<unsigned char>(text[2 * k])];
+        const int low = table.value[static_cast<unsigned char>(text[2 * k + 1])];
+        if ((high | low) < 0)
             return 0;
         buffer[k] = static_cast<uint8_t>(high * 16 + low);
     }
     return n / 2;
+}
+} // namespace
+
+size_t CUpgradeData::HexToBytes(std::string_view text, uint8_t* buffer, size_t capacity)
+{
+    return DecodeHex(text, buffer, capacity, UpperDigits);
 }
 
 bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
                                    const AddressRange* ranges, int rangeCount,
                                    uint32_t* highestAddress)
 {
-    CTextFileLines file;
-    if (!file.Read(path))
-        return false;
-
     bool wroteData = false;
     uint64_t highest = 0;
     std::string line;
-    for (std::string_view raw : file.Lines())
+    const auto takeRecord = [&](std::string_view raw)
     {
         line.assign(raw);
         for (char& c : line)
@@ -58,7 +72,7 @@ bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
         // Header (S0), 16- and 32-bit address records, counts, end records and any other
         // text are not part of the image.
         if (line.compare(0, 2, "S2") != 0)
-            continue;
+            return true;
 
         uint8_t record[MaxRecordBytes];
         const size_t n = HexToBytes(std::string_view(line).substr(2), record, sizeof record);
@@ -94,7 +108,11 @@ bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
             wroteData = true;
             highest = std::max(highest, address + dataLength - 1);
         }
-    }
+        return true;
+    };
+    // The records go straight into the caller's buffer; on false the caller drops it.
+    if (!CTextFileLines::Read(path, takeRecord))
+        return false;
     // Without a single data byte the buffer would stay as the caller filled it: for a
     // module, an image of erased flash.
     if (!wroteData)

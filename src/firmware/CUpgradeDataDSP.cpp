@@ -55,29 +55,27 @@ bool CUpgradeDataDSP::LoadFile(const wxString& path, int image)
     if (path.IsSameAs(wxS("null"), false))
         return true;
 
-    CTextFileLines file;
-    if (!file.Read(path))
-        return false;
-
     std::vector<uint32_t> words;
-    words.reserve(file.Lines().size());
     bool headerSeen = false;
-    for (std::string_view raw : file.Lines())
+    const auto takeLine = [&](std::string_view raw)
     {
         const std::string_view line = Trim(raw);
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos || line.substr(0, 2) == "//")
-            continue;
+            return true;
         if (!headerSeen)
         {
             headerSeen = true;
-            continue;
+            return true;
         }
         uint32_t word = 0;
         if (!ParseWord(line.substr(0, comma), word))
             return false;
         words.push_back(word);
-    }
+        return true;
+    };
+    if (!CTextFileLines::Read(path, takeLine))
+        return false;
     words.shrink_to_fit();
     m_fileWords[image] = std::move(words);
     return true;

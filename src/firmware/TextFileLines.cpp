@@ -3,68 +3,109 @@
 #include <wx/ffile.h>
 #include <wx/log.h>
 
+#include <cstdint>
+#include <string>
+
 namespace
 {
-bool IsTextByte(unsigned char c)
+// What each byte is to the reader. Text is every byte from 0x20 up, tab, the line ends,
+// vertical tab, form feed and the DOS end-of-file mark (0x1A); any other control
+// character makes the file binary.
+enum ByteKind : uint8_t
 {
-    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
-        return true;
-    return c == 0x1A;
-}
+    Binary,
+    Text,
+    LineEnd,
+};
+
+struct ByteKinds
+{
+    ByteKind kind[256];
+    constexpr ByteKinds() : kind{}
+    {
+        for (int c = 0; c < 256; ++c)
+            kind[c] = c >= 0x20 ? Text : Binary;
+        kind['\t'] = kind['\v'] = kind['\f'] = kind[0x1A] = Text;
+        kind['\r'] = kind['\n'] = LineEnd;
+    }
+};
+constexpr ByteKinds Kinds;
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t ChunkSize = 65536;
 } // namespace
 
-bool CTextFileLines::Read(const wxString& path)
+bool CTextFileLines::Read(const wxString& path, const LineHandler& handler)
 {
-    m_text.clear();
-    m_lines.clear();
-
     wxLogNull noLog; // a missing or unreadable file is the caller's to report
     wxFFile file;
     if (!file.Open(path, "rb"))
         return false;
-    // The text of a video image is 17 MB: room for all of it at once, where
-    // growing by doubling would hold up to three times that for a moment.
-    const wxFileOffset length = file.Length();
-    if (length > 0 && length < (wxFileOffset{1} << 30))
-        m_text.reserve(static_cast<size_t>(length));
-    // Checked chunk by chunk, so a binary file (or an endless device) is refused early.
-    char chunk[65536];
+
+    // pending: the start of a line whose end has not been read yet (with the
+    // chunk just read behind it).
+    std::string pending;
+    bool firstChunk = true;
+    bool anyText = false;
+    bool afterCr = false; // the last line ended with CR: an LF next belongs to it
+    char chunk[ChunkSize];
     for (;;)
     {
         const size_t got = file.Read(chunk, sizeof chunk);
-        for (size_t i = 0; i < got; ++i)
+        if (file.Error())
+            return false;
+        std::string_view data(chunk, got);
+        if (firstChunk)
         {
-            if (!IsTextByte(static_cast<unsigned char>(chunk[i])))
-                return false;
+            // Windows editors may start UTF-8 text with a byte-order mark. It belongs to no
+            // line: left in place it would hide the first record.
+            if (data.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+                data.remove_prefix(ByteOrderMark.size());
+            firstChunk = false;
         }
-        m_text.append(chunk, got);
+        anyText = anyText || !data.empty();
+
+        size_t start = 0;
+        if (afterCr && !data.empty())
+        {
+            if (data[0] == '\n')
+                start = 1;
+            afterCr = false;
+        }
+        // One pass over the chunk finds the line ends and refuses a binary file early
+        // (or an endless device), before the rest of it is read.
+        for (size_t end = start; end < data.size(); ++end)
+        {
+            const ByteKind kind = Kinds.kind[static_cast<unsigned char>(data[end])];
+            if (kind == Text)
+                continue;
+            if (kind == Binary)
+                return false;
+            std::string_view line = data.substr(start, end - start);
+            if (!pending.empty())
+            {
+                pending.append(line);
+                line = pending;
+            }
+            if (!handler(line))
+                return false;
+            pending.clear();
+            if (data[end] == '\r')
+            {
+                if (end + 1 == data.size())
+                    afterCr = true;
+                else if (data[end + 1] == '\n')
+                    ++end;
+            }
+            start = end + 1;
+        }
+        if (start < data.size())
+            pending.append(data.substr(start));
         if (got < sizeof chunk)
             break;
     }
-    if (file.Error())
+    // A last line without an end of line.
+    if (!pending.empty() && !handler(pending))
         return false;
-    // Windows editors may start UTF-8 text with a byte-order mark. It belongs to no line:
-    // left in place it would hide the first record. A file that is only the mark is empty.
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (std::string_view(m_text).substr(0, ByteOrderMark.size()) == ByteOrderMark)
-        m_text.erase(0, ByteOrderMark.size());
-    if (m_text.empty())
-        return false;
-
-    const std::string_view text(m_text);
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-        {
-            m_lines.push_back(text.substr(start));
-            break;
-        }
-        m_lines.push_back(text.substr(start, end - start));
-        if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return true;
+    return anyText;
 }
