@@ -119,6 +119,11 @@ upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNam
     // shown, not at idle time.
     wxUpdateUIEvent::SetUpdateInterval(-1);
 
+    // The dialog's own font, the default one, kept rather than asked for: GTK
+    // draws the dialog again for every gauge step of a load, and each drawing
+    // would otherwise look the theme's font up anew. Its pages keep their own.
+    SetOwnFont(GetFont());
+
     Bind(wxEVT_BUTTON, &upgradeDialog::OnPrev, this, ID_PREV);
     Bind(wxEVT_BUTTON, &upgradeDialog::OnNext, this, ID_NEXT);
     Bind(wxEVT_BUTTON, &upgradeDialog::OnExit, this, ID_BUTTON2);
