@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "TextFileLines.h"
 
@@ -17,18 +17,18 @@ constexpr size_t MinRecordBytes = 5;
 // megabytes of digits: a table beats comparisons.
 struct HexTable
 {
-    int8_t value[256];
+    int value[256];
     constexpr explicit HexTable(bool lowerCase) : value{}
     {
         for (int c = 0; c < 256; ++c)
             value[c] = -1;
         for (int d = 0; d < 10; ++d)
-            value['0' + d] = static_cast<int8_t>(d);
+            value['0' + d] = d;
         for (int d = 0; d < 6; ++d)
         {
-            value['A' + d] = static_cast<int8_t>(10 + d);
+            value['A' + d] = 10 + d;
             if (lowerCase)
-                value['a' + d] = static_cast<int8_t>(10 + d);
+                value['a' + d] = 10 + d;
         }
     }
 };
@@ -63,19 +63,15 @@ bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
 {
     bool wroteData = false;
     uint64_t highest = 0;
-    std::string line;
-    const auto takeRecord = [&](std::string_view raw)
+    const auto takeRecord = [&](std::string_view line)
     {
-        line.assign(raw);
-        for (char& c : line)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         // Header (S0), 16- and 32-bit address records, counts, end records and any other
-        // text are not part of the image.
-        if (line.compare(0, 2, "S2") != 0)
+        // text are not part of the image. Letter case does not matter.
+        if (line.size() < 2 || (line[0] != 'S' && line[0] != 's') || line[1] != '2')
             return true;
 
         uint8_t record[MaxRecordBytes];
-        const size_t n = HexToBytes(std::string_view(line).substr(2), record, sizeof record);
+        const size_t n = DecodeHex(line.substr(2), record, sizeof record, AnyCaseDigits);
         if (n < MinRecordBytes || n != static_cast<size_t>(record[0]) + 1)
             return false;
         unsigned sum = 0;

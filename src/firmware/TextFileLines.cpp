@@ -25,8 +25,10 @@ struct ByteKinds
     {
         for (int c = 0; c < 256; ++c)
             kind[c] = c >= 0x20 ? Text : Binary;
-        kind['\t'] = kind['\v'] = kind['\f'] = kind[0x1A] = Text;
-        kind['\r'] = kind['\n'] = LineEnd;
+        for (const unsigned char c : {'\t', '\v', '\f', '\x1A'})
+            kind[c] = Text;
+        for (const unsigned char c : {'\r', '\n'})
+            kind[c] = LineEnd;
     }
 };
 constexpr ByteKinds Kinds;

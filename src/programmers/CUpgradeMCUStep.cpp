@@ -63,6 +63,9 @@ bool CUpgradeMCUStep::DoUpgrade()
 
 void CUpgradeMCUStep::SetProgress(int percent)
 {
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
     SetGaugeValue(m_simplePanel->m_gauge, percent);
 }
 

@@ -46,6 +46,9 @@ private:
     bool ShouldStop() const override;
 
     SimplePanel* m_simplePanel = nullptr;
+    // The gauge value last posted: an image of 192 blocks reports each
+    // percentage about twice, and every post makes GTK draw the page again.
+    int m_shownPercent = -1;
 
     wxDECLARE_DYNAMIC_CLASS(CUpgradeMCUStep);
 };
