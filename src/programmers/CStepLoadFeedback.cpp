@@ -8,9 +8,8 @@
 
 void CStepLoadFeedback::SetProgress(int percent)
 {
-    if (m_panel == nullptr || percent == m_shown)
+    if (m_panel == nullptr || !m_pacer.Due(percent, CProgressPacer::Clock::now()))
         return;
-    m_shown = percent;
     m_step.SetGaugeValue(m_panel->m_gauge, percent);
 }
 
@@ -23,7 +22,7 @@ void CStepLoadFeedback::SetPhases(const double* weights, int count)
 {
     if (m_panel == nullptr)
         return;
-    m_shown = 0; // a new phase starts at its beginning
+    m_pacer.Reset(); // a new phase starts at its beginning
     m_step.SetGaugePhases(m_panel->m_gauge, weights, count);
 }
 
@@ -31,7 +30,7 @@ void CStepLoadFeedback::SetPhase(int phase)
 {
     if (m_panel == nullptr)
         return;
-    m_shown = 0;
+    m_pacer.Reset();
     m_step.SetGaugePhase(m_panel->m_gauge, phase);
 }
 
@@ -39,7 +38,7 @@ void CStepLoadFeedback::Glide(int percent, int durationMs)
 {
     if (m_panel == nullptr)
         return;
-    m_shown = INT_MIN; // the bar moves by itself now
+    m_pacer.Reset(); // the bar moves by itself now
     m_step.AnimateGauge(m_panel->m_gauge, percent, durationMs);
 }
 
@@ -59,7 +58,7 @@ void CStepLoadFeedback::ShowLoaded(const wxString& label, int percent)
         return;
     m_step.SetLabelText(m_panel->m_status, label);
     m_step.SetGaugeValue(m_panel->m_gauge, percent);
-    m_shown = percent;
+    m_pacer.Reset();
     m_step.RelayoutWindow(m_panel);
 }
 

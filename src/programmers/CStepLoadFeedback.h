@@ -4,16 +4,16 @@
 // with its phases and glide, the throughput line, the status line; through
 // the step's marshalling operations, so it may be used on the step's worker.
 //
-// The gauge gets a new value only when the percentage changes, so a transfer
-// of thousands of blocks posts about a hundred gauge events, not thousands.
+// The gauge gets a new value only when the percentage changes, and then at
+// most every 250 ms (CProgressPacer): a transfer of thousands of blocks posts
+// a few gauge events a second, not thousands.
 //
 // Holds pointers only: the step and its page must outlive it (a load runs
 // inside the step's worker, which the dialog waits for before it deletes the
 // page). panel may be null: then only the throughput line's calls go out.
 
 #include "CModuleLoadFeedback.h"
-
-#include <climits>
+#include "CProgressPacer.h"
 
 class CUpgradeStep;
 class SimplePanel;
@@ -36,5 +36,5 @@ public:
 private:
     CUpgradeStep& m_step;
     SimplePanel* m_panel;
-    int m_shown = INT_MIN; // the gauge value last posted; INT_MIN: not known
+    CProgressPacer m_pacer; // which values go to the page
 };

@@ -63,9 +63,8 @@ bool CUpgradeMCUStep::DoUpgrade()
 
 void CUpgradeMCUStep::SetProgress(int percent)
 {
-    if (percent == m_shownPercent)
+    if (!m_pacer.Due(percent, CProgressPacer::Clock::now()))
         return;
-    m_shownPercent = percent;
     SetGaugeValue(m_simplePanel->m_gauge, percent);
 }
 

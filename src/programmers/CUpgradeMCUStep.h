@@ -20,6 +20,7 @@
 // Created by class name by the wizard dialog.
 
 #include "CMainMcuFeedback.h"
+#include "CProgressPacer.h"
 #include "CUpgradeStep.h"
 
 class SimplePanel;
@@ -46,9 +47,9 @@ private:
     bool ShouldStop() const override;
 
     SimplePanel* m_simplePanel = nullptr;
-    // The gauge value last posted: an image of 192 blocks reports each
-    // percentage about twice, and every post makes GTK draw the page again.
-    int m_shownPercent = -1;
+    // Which gauge values go to the page: an image of 192 blocks reports one
+    // per block, and every post makes GTK draw the page again.
+    CProgressPacer m_pacer;
 
     wxDECLARE_DYNAMIC_CLASS(CUpgradeMCUStep);
 };
