@@ -108,6 +108,15 @@ std::string Joined(const std::vector<std::string>& log)
     return text;
 }
 
+// Whether the unit injected the fault of that name.
+bool HasFault(const SimUnit& unit, const std::string& name)
+{
+    for (const SimUnit::Event& e : unit.EventsNamed("fault"))
+        if (e["name"] == name)
+            return true;
+    return false;
+}
+
 // A user setting the unit holds besides its factory value; the loads below
 // must leave it there (or write it back).
 const char* const kOwnerVolume = "-35";
@@ -312,10 +321,7 @@ TEST_F(FaultMatrix, PowerCycleThatBringsBackNeitherBootRomNorModelAsksAgain)
         log, {"start main upgrade", "programming error", "retry selected", "retry canceled"}))
         << Joined(log);
     // The retry tried the boot ROM, which ignored it, and loaded nothing.
-    bool ignored = false;
-    for (const SimUnit::Event& e : unit.EventsNamed("fault"))
-        ignored = ignored || e["name"] == "rom_ignore";
-    EXPECT_TRUE(ignored);
+    EXPECT_TRUE(HasFault(unit, "rom_ignore"));
     EXPECT_EQ(unit.EventsNamed("upgrade_request").size(), 1u);
     EXPECT_EQ(std::count(log.begin(), log.end(), "synced with Renesas boot loader"), 0);
 }
@@ -348,10 +354,7 @@ TEST_F(FaultMatrix, DspChecksumMissingFailsTheLoad)
     EXPECT_TRUE(InOrder(log, {"start DSP upgrade", "download boot loader OK", "download OK image 1",
                               "download OK image 2", "checksum error image 1"}))
         << Joined(log);
-    bool withheld = false;
-    for (const SimUnit::Event& e : unit.EventsNamed("fault"))
-        withheld = withheld || e["name"] == "no_checksum";
-    EXPECT_TRUE(withheld);
+    EXPECT_TRUE(HasFault(unit, "no_checksum"));
     loader.Close(loader.WaitForWindow(WIZARD));
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 10000)) << "the program hung";
