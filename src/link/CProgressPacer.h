@@ -9,13 +9,16 @@
 //
 // Window-free value type; one thread at a time.
 
+#include "CThroughput.h"
+
 #include <chrono>
 
 class CProgressPacer
 {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kIntervalMs = 250;
+    // The rate line's cadence: a gauge value and a rate text due together are drawn together.
+    static constexpr int kIntervalMs = CThroughput::kRefreshMs;
 
     // Whether percent, reported at now, is to be posted (it then counts as shown).
     bool Due(int percent, Clock::time_point now);

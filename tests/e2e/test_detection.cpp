@@ -7,6 +7,7 @@
 // unit on; most tests name a main MCU file ("-mcu", with "-fast") instead, so
 // that only the main version is read and the program closes by itself.
 
+#include "E2eTest.h"
 #include "LoaderProcess.h"
 #include "SimUnit.h"
 
@@ -28,24 +29,16 @@ namespace
 
 const char* const NOT_FOUND = "no unit was found";
 
-class Detection : public testing::Test
+class Detection : public E2eTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
-        char folder[] = "/tmp/rxx4-e2e-detect-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        E2eTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Two bytes at the start of the main MCU's image.
         m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
-    }
-
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
     }
 
     // A port name in the scratch folder that leads to unit's cable.
@@ -90,7 +83,6 @@ protected:
         return std::vector<std::string>(start, log.end());
     }
 
-    std::string m_folder;
     std::string m_mcuFile;
 };
 

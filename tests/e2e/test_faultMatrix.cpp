@@ -11,6 +11,7 @@
 // in the middle of a main image, after which a retry loads the image through
 // the boot ROM and writes the user's settings back.
 
+#include "E2eTest.h"
 #include "LoaderProcess.h"
 #include "SRecordText.h"
 #include "SimUnit.h"
@@ -34,24 +35,9 @@ namespace
 const char* const RETRY_QUESTION = "Firmware Load Error - Retry?";
 const char* const WIZARD = "RXX4 Firmware Loader";
 
-class FaultMatrix : public testing::Test
+class FaultMatrix : public E2eTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
-        char folder[] = "/tmp/rxx4-e2e-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-    }
-
     // The module option and file for a loader of the simulated unit.
     std::vector<std::string> ModuleArgs(const std::string& module) const
     {
@@ -77,36 +63,7 @@ protected:
             "S0030000FC\n" + S2Record(0x100000 + 5 * 65536 + 1000, mark) + "\n";
         return {"-hx450", WriteTestFile(m_folder, "hx450.s28", text)};
     }
-
-    std::string m_folder;
 };
-
-// Whether line is wanted: the same text, or starting with what comes before a
-// closing "*" (for lines that carry the unit's bytes).
-bool Matches(const std::string& line, const std::string& wanted)
-{
-    if (!wanted.empty() && wanted.back() == '*')
-        return line.rfind(wanted.substr(0, wanted.size() - 1), 0) == 0;
-    return line == wanted;
-}
-
-// Whether the lines appear in this order in log (others may lie between).
-bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& lines)
-{
-    size_t next = 0;
-    for (const std::string& line : log)
-        if (next < lines.size() && Matches(line, lines[next]))
-            ++next;
-    return next == lines.size();
-}
-
-std::string Joined(const std::vector<std::string>& log)
-{
-    std::string text;
-    for (const std::string& line : log)
-        text += "  " + line + "\n";
-    return text;
-}
 
 // Whether the unit injected the fault of that name.
 bool HasFault(const SimUnit& unit, const std::string& name)

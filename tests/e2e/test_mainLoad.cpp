@@ -6,6 +6,7 @@
 // settings file written back, and leaving in the middle of a load.
 
 #include "CUpgradeDataMCU.h"
+#include "E2eTest.h"
 #include "LoaderProcess.h"
 #include "SimUnit.h"
 #include "TraceText.h"
@@ -31,23 +32,16 @@ const char* const WIZARD = "RXX4 Firmware Loader";
 const char* const RETRY = "Firmware Load Error - Retry?";
 const char* const CONFIRM = "Confirm Exit";
 
-class MainLoad : public testing::Test
+class MainLoad : public E2eTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
-        char folder[] = "/tmp/rxx4-e2e-main-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        E2eTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Two bytes at the start of the main MCU's image.
         m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
-    }
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
     }
 
     // The program's environment: settings backups go to the scratch folder.
@@ -57,15 +51,6 @@ protected:
     {
         const std::vector<std::string> log = loader.LogMessages();
         return static_cast<size_t>(std::count(log.begin(), log.end(), line));
-    }
-    // Whether the lines appear in this order (others may lie between).
-    static bool LoggedInOrder(const LoaderProcess& loader, const std::vector<std::string>& lines)
-    {
-        size_t next = 0;
-        for (const std::string& line : loader.LogMessages())
-            if (next < lines.size() && line == lines[next])
-                ++next;
-        return next == lines.size();
     }
     // The finished page lies outside the steps that ask before closing: the
     // close box ends the program at once, with status 0.
@@ -87,7 +72,6 @@ protected:
         return texts;
     }
 
-    std::string m_folder;
     std::string m_mcuFile;
 };
 
@@ -109,10 +93,11 @@ TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
     // The upgrade selection ticks Main (v1.41 built in): its Next starts the load.
     ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "start main upgrade"));
     ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 30000));
-    EXPECT_TRUE(LoggedInOrder(loader, {"start main upgrade", "retrieve current user settings",
-                                       "download boot loader OK", "program OK", "checksum OK",
-                                       "main upgrade completed successfully",
-                                       "restore user settings", "restore user settings complete"}));
+    EXPECT_TRUE(
+        InOrder(loader.LogMessages(),
+                {"start main upgrade", "retrieve current user settings", "download boot loader OK",
+                 "program OK", "checksum OK", "main upgrade completed successfully",
+                 "restore user settings", "restore user settings complete"}));
 
     // Settings asked first, then the hand-over.
     const std::vector<std::string> commands = Commands(unit);
@@ -190,7 +175,8 @@ TEST_F(MainLoad, CancelAfterAFailedLoadEndsAtTheFinishedPageWithoutARestore)
     ASSERT_TRUE(loader.IsRunning());
     const Window retry = loader.WaitForWindow(RETRY, 20000);
     ASSERT_NE(retry, 0u);
-    EXPECT_TRUE(LoggedInOrder(loader, {"start main upgrade", "retrieve current user settings",
+    EXPECT_TRUE(
+        InOrder(loader.LogMessages(), {"start main upgrade", "retrieve current user settings",
                                        "download boot loader error"}));
     loader.TypeKeys(retry, {"Escape"});
     ASSERT_TRUE(loader.WaitForLogMessage("retry canceled", 10000));
@@ -217,9 +203,10 @@ TEST_F(MainLoad, OkAfterAPowerCycleFindsTheMainFirmwareByItsModelAndLoads)
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 30000));
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(LoggedInOrder(loader, {"download boot loader error", "retry selected",
-                                       "main version found: v1.40", "download boot loader OK",
-                                       "main upgrade completed successfully"}));
+    EXPECT_TRUE(
+        InOrder(loader.LogMessages(),
+                {"download boot loader error", "retry selected", "main version found: v1.40",
+                 "download boot loader OK", "main upgrade completed successfully"}));
     EXPECT_TRUE(unit.EventsNamed("rom_sync").empty());
     EXPECT_TRUE(unit.EventsNamed("setting").empty()) << "-fast: no settings transfer";
 }
@@ -233,10 +220,10 @@ TEST_F(MainLoad, RecoveryLoadsThroughTheBootRomWithoutTouchingTheSettings)
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 30000));
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(
-        LoggedInOrder(loader, {"start main recover", "Renesas boot loader version: VER.1.00",
-                               "download boot loader OK", "program OK", "checksum OK",
-                               "main upgrade completed successfully"}));
+    EXPECT_TRUE(InOrder(loader.LogMessages(),
+                        {"start main recover", "Renesas boot loader version: VER.1.00",
+                         "download boot loader OK", "program OK", "checksum OK",
+                         "main upgrade completed successfully"}));
     EXPECT_TRUE(Commands(unit).empty()) << "the boot ROM takes no text commands";
     EXPECT_EQ(unit.EventsNamed("rom_id_check").at(0)["ok"], true);
     EXPECT_EQ(unit.EventsNamed("loader").at(0)["module"], "MCU");

@@ -4,6 +4,7 @@
 // trace, what the program made of it from its log. The retry question is
 // answered with keys, as a user answers it.
 
+#include "E2eTest.h"
 #include "LoaderProcess.h"
 #include "SRecordText.h"
 #include "SimUnit.h"
@@ -28,24 +29,9 @@ const char* const RETRY_QUESTION = "Firmware Load Error - Retry?";
 constexpr size_t kSector = 65536;
 constexpr size_t kZn782mImage = 112 * kSector;
 
-class ModuleLoads : public testing::Test
+class ModuleLoads : public E2eTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
-        char folder[] = "/tmp/rxx4-e2e-modules-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-    }
-
     // A DSP word list of count words made from seed.
     std::string WordList(const std::string& name, size_t count, uint32_t seed) const
     {
@@ -134,8 +120,6 @@ protected:
     {
         return static_cast<size_t>(std::count(log.begin(), log.end(), line));
     }
-
-    std::string m_folder;
 };
 
 struct DspCase
