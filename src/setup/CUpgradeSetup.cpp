@@ -4,7 +4,8 @@
 
 CUpgradeSetup::CUpgradeSetup()
     : m_logSettings(false), m_fast(false), m_auto(false), m_programFromFile(false), m_port(nullptr),
-      m_recoveryMode(false), m_buildChangeRequired(false), m_loadModule{}, m_mainLoaded(false)
+      m_recoveryMode(false), m_buildChangeRequired(false), m_loadModule{}, m_mainLoaded(false),
+      m_settingsToRestore(-1), m_settingsConfirmed(-1)
 {
     Reset();
 }
@@ -24,6 +25,9 @@ void CUpgradeSetup::Reset()
     m_selected.Clear();
     m_serialNumber.clear();
     m_settings.ResetToDefaults();
+    m_settingsToRestore = -1;
+    m_settingsConfirmed = -1;
+    m_settingsBackupFile.clear();
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {
         m_loadModule[kind] = false;

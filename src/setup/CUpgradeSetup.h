@@ -43,7 +43,8 @@ public:
 
     // Forgets what was learnt from a unit: recovery mode, build change and main
     // loaded flags false, both builds and the serial number cleared, settings
-    // back to their defaults (none reported), no module to load and no result.
+    // back to their defaults (none reported), no module to load and no result,
+    // no restore counted and no backup file.
     // Command-line members, m_portName and m_port stay as they are.
     void Reset();
 
@@ -118,6 +119,16 @@ public:
     bool m_mainLoaded;                     // the main firmware was loaded in this run
 
     CUnitSettings m_settings; // the unit's user settings
+
+    // The settings written back to the unit in this run (after a main load, or
+    // from m_restoreSettingsFile): how many were sent and how many of those the
+    // unit confirmed; both -1 while no restore ran. The finished page and the
+    // exit status of a run that closes by itself read them.
+    int m_settingsToRestore;
+    int m_settingsConfirmed;
+    // The settings backup file written in this run ("" = none written), named
+    // on the finished page when a restore left settings unconfirmed.
+    wxString m_settingsBackupFile;
 
     CUpgradeDataMCU m_mcuData;       // main MCU images
     CUpgradeDataDSP m_dspData;       // DSP images
