@@ -30,6 +30,8 @@ bool upgradeApp::OnInit()
     // Every window below shows its texts in the user's language.
     CTranslations::Install(argc > 0 ? argv[0] : wxString());
     m_dialog = new upgradeDialog(nullptr);
+    // Noted when the dialog goes, while the run's state is still there.
+    m_dialog->SetExitStatusReceiver([this](int status) { m_exitStatus = status; });
 
     m_log = new wxMyLog(m_dialog);
     delete wxLog::SetActiveTarget(m_log);
@@ -66,8 +68,10 @@ bool upgradeApp::RunStartupGate()
     if (!m_dialog->m_setup.ParseCommandLine(argc, argv))
         return false;
 
-    // A technician who names a module file has accepted the agreement before.
-    if (m_dialog->m_setup.m_programFromFile)
+    // A technician who names a module file or a settings file to write back
+    // has accepted the agreement before.
+    const CUpgradeSetup& setup = m_dialog->m_setup;
+    if (setup.m_programFromFile || !setup.m_restoreSettingsFile.empty())
         return true;
     LicenseDialog agreement(nullptr);
     agreement.m_html->SetPage(AgreementHtml);
@@ -113,11 +117,6 @@ void upgradeApp::ToggleLogWindow()
 int upgradeApp::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_CLOSE_WINDOW && m_dialog != nullptr && event.GetEventObject() == m_dialog)
-    {
-        m_exitStatus = m_dialog->GetExitStatus();
-        return Event_Skip;
-    }
     if (type == wxEVT_DESTROY && event.GetEventObject() == m_dialog)
     {
         m_dialog = nullptr;

@@ -7,7 +7,8 @@
 //
 // Exit status: 0 after the wizard closes; the toolkit's failure status (-1)
 // when start-up is refused; 1 when a run that closes by itself (module files
-// with "-fast") leaves a selected module without "Program OK".
+// or a settings file to write back, with "-fast") ends without having done all
+// it was asked (upgradeDialog::GetExitStatus), wherever it ends.
 //
 // Threads: GUI thread only.
 
@@ -28,17 +29,17 @@ public:
     int OnRun() override;
     // Stops handing worker lines to the log window; the toolkit deletes the log targets.
     int OnExit() override;
-    // Sees every event first: the keyboard shortcuts, and the dialog's close
-    // (to note the exit status while the run's state is still there).
+    // Sees every event first: the keyboard shortcuts, and the dialog's end.
     int FilterEvent(wxEvent& event) override;
 
-    // The exit status noted at the wizard's last close request (0 before any).
+    // The exit status the wizard handed over when it went (0 before).
     int GetExitStatus() const { return m_exitStatus; }
 
 private:
     // The start-up gate between the first log line and the first step: builds
     // the hidden versions dialog, reads the command line (which may show its
-    // help), then asks for the agreement unless a module file was named. False
+    // help), then asks for the agreement unless a module file or a settings
+    // file to write back was named. False
     // refuses the run: the program ends with the toolkit's failure status.
     bool RunStartupGate();
     // Starts the byte trace when the command line named a file ("-trace"), and
@@ -52,5 +53,5 @@ private:
     wxDialog* m_versionsDialog = nullptr; // the hidden versions dialog (start-up gate)
     upgradeDialog* m_dialog = nullptr;    // the wizard; destroyed by its own close
     CWorkerLog* m_workerLog = nullptr;    // log target of the step workers
-    int m_exitStatus = 0;                 // noted when the dialog closes
+    int m_exitStatus = 0;                 // handed over when the dialog goes
 };

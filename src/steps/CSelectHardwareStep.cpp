@@ -1,5 +1,6 @@
 #include "CSelectHardwareStep.h"
 
+#include "CFinishedStep.h"
 #include "CUpgradeSetup.h"
 #include "NameTables.h"
 #include "SelectHardwarePanel.h"
@@ -21,7 +22,11 @@ int SelectedIndex(const wxChoice* choice)
 bool CSelectHardwareStep::IsActive()
 {
     // A module file named on the command line says what to load; the command
-    // line has set the selected build already.
+    // line has set the selected build already. A settings file written back
+    // by a run that ends by itself loads no firmware, and no one is there to
+    // confirm the unit (a unit in its boot ROM still needs its model named).
+    if (CFinishedStep::ClosesByItself(*m_setup) && !m_setup->m_recoveryMode)
+        return false;
     return !m_setup->m_programFromFile;
 }
 

@@ -20,7 +20,9 @@
 class CSelectHardwareStep : public CUpgradeStep
 {
 public:
-    // True unless a module is loaded from a file named on the command line.
+    // True unless a module is loaded from a file named on the command line, or
+    // a run that ends by itself writes a settings file back to a unit that is
+    // not in its boot ROM.
     bool IsActive() override;
     // A SelectHardwarePanel for m_setup, also kept in m_panel.
     wxWindow* CreatePanel(wxWindow* dialog) override;

@@ -21,26 +21,67 @@ wxStaticText* AddText(wxWindow* parent, wxSizer* sizer, const wxString& text)
     sizer->Add(label, 0, wxALL, 5);
     return label;
 }
+
+// Below the summary, when the unit did not confirm every setting written back:
+// how many it took, and where the user's settings wait to be written later.
+void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const CUpgradeSetup& setup)
+{
+    sizer->AddSpacer(10);
+    AddText(parent, sizer,
+            wxString::Format(_("User settings: %d of %d restored."), setup.m_settingsConfirmed,
+                             setup.m_settingsToRestore));
+    // The backup this run saved before the load; in a run that writes a file
+    // back, that file.
+    const wxString& file = !setup.m_settingsBackupFile.empty() ? setup.m_settingsBackupFile
+                                                               : setup.m_restoreSettingsFile;
+    if (file.empty())
+        return;
+    AddText(parent, sizer, _("The settings are saved in:"));
+    AddText(parent, sizer, file);
+    AddText(parent, sizer,
+            _("Start the loader with -restore-settings and this file to write them later."));
+}
 } // namespace
 
 bool CFinishedStep::ClosesByItself(const CUpgradeSetup& setup)
 {
-    return setup.m_programFromFile && setup.m_fast;
+    return setup.m_fast && (setup.m_programFromFile || !setup.m_restoreSettingsFile.empty());
 }
 
 bool CFinishedStep::AllSelectedLoaded(const CUpgradeSetup& setup)
 {
-    if (setup.m_recoveryMode)
-        return setup.m_mainLoaded;
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {
-        if (!setup.m_loadModule[kind])
-            continue;
-        const wxString& result = setup.m_moduleResult[kind];
-        if (result != LoadResults::kProgramOk)
+        if (setup.m_loadModule[kind] && setup.m_moduleResult[kind] != LoadResults::kProgramOk)
             return false;
     }
     return true;
+}
+
+bool CFinishedStep::AllSettingsConfirmed(const CUpgradeSetup& setup)
+{
+    return setup.m_settingsToRestore < 0 || setup.m_settingsConfirmed >= setup.m_settingsToRestore;
+}
+
+bool CFinishedStep::SettingsFileRestored(const CUpgradeSetup& setup)
+{
+    if (setup.m_restoreSettingsFile.empty())
+        return true;
+    // A unit found in its boot ROM gets its main firmware back first: the
+    // file is not read in that run.
+    if (setup.m_recoveryMode)
+        return false;
+    // Nothing (a run that ended before the restore) or a failure text.
+    const wxString& result = setup.m_moduleResult[MODULE_MAIN];
+    if (result.empty() || result == LoadResults::kError || result == LoadResults::kProgramError ||
+        result == LoadResults::kChecksumError)
+        return false;
+    return AllSettingsConfirmed(setup);
+}
+
+bool CFinishedStep::RunSucceeded(const CUpgradeSetup& setup)
+{
+    return AllSelectedLoaded(setup) && AllSettingsConfirmed(setup) && SettingsFileRestored(setup);
 }
 
 wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
@@ -91,6 +132,8 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
             AddText(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);
+        if (!AllSettingsConfirmed(setup))
+            AddSettingsNote(panel, sizer, setup);
     }
     sizer->AddSpacer(10);
     AddText(panel, sizer, _("Press Previous to restart or Exit to close the program."));

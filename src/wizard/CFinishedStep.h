@@ -9,9 +9,14 @@
 // records its count as the Main row's result). Previous
 // restarts the wizard at step 0.
 //
-// A run that loaded module files named on the command line with "-fast" ends
-// by itself: CreatePanel posts a close request to the dialog, which the dialog
-// handles after the page is shown (it does not ask for confirmation here).
+// When a restore left settings the unit did not confirm, the page says how
+// many were restored, names the file that holds them and how to write them
+// later.
+//
+// A run that names module files or a settings file to write back on the
+// command line, with "-fast", ends by itself: CreatePanel posts a close request
+// to the dialog, which the dialog handles after the page is shown (it does not
+// ask for confirmation here).
 
 #include "CUpgradeStep.h"
 
@@ -26,15 +31,26 @@ public:
     bool CanGoBack() override { return true; }
     int GetPrevStep() override { return 0; }
 
-    // Whether the finished page closes the program by itself: module files were
-    // named on the command line and "-fast" was given.
+    // Whether the run ends by itself, with no one to press a button: "-fast"
+    // was given with module files or a settings file to write back. Such a run
+    // also closes by itself on the not-found page.
     static bool ClosesByItself(const CUpgradeSetup& setup);
     // Whether every module selected for loading ended with "Program OK" (true
-    // when none was selected); in recovery mode, whether the main firmware was
-    // loaded (the one load such a run is for). A run that closes by itself exits with a failure
-    // status when this is false, so a script does not take a failed load for
-    // success.
+    // when none was selected). A module never tried (a revival through the
+    // boot ROM loads only the main firmware; an exit between modules) counts
+    // as not loaded.
     static bool AllSelectedLoaded(const CUpgradeSetup& setup);
+    // Whether every setting written back in this run was confirmed by the
+    // unit (true when no restore ran).
+    static bool AllSettingsConfirmed(const CUpgradeSetup& setup);
+    // Whether the settings file named on the command line was written back
+    // (true when none was named): read, written outside recovery, Main's
+    // result not a failure, and every setting confirmed.
+    static bool SettingsFileRestored(const CUpgradeSetup& setup);
+    // Whether the run did all it was asked: the three above together. A run
+    // that closes by itself exits with a failure status when this is false, so
+    // that a script does not take a failed or unfinished run for success.
+    static bool RunSucceeded(const CUpgradeSetup& setup);
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CFinishedStep);

@@ -1,21 +1,39 @@
 #include "CNotFoundStep.h"
 
+#include "CFinishedStep.h"
 #include "CUpgradeSetup.h"
 #include "NameTables.h"
 #include "SimplePanel.h"
 
+#include <wx/event.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CNotFoundStep, wxObject);
 
+namespace
+{
+const char* const kNotFoundText =
+    wxTRANSLATE("No <MODEL> was found.\n\nPlease double check the connection to the PC and the "
+                "COM port selection.  Using the power switch at the back of the unit, turn off "
+                "the power, wait at least 5 seconds, turn the power back on, and then wait at "
+                "least another 5 seconds.\n\nPress the previous button to retry.\n");
+} // namespace
+
 wxString CNotFoundStep::GetText()
 {
-    wxString text = _("No <MODEL> was found.\n\nPlease double check the connection to the PC and "
-                      "the COM port selection.  Using the power switch at the back of the unit, "
-                      "turn off the power, wait at least 5 seconds, turn the power back on, and "
-                      "then wait at least another 5 seconds.\n\nPress the previous button to "
-                      "retry.\n");
+    wxString text = wxGetTranslation(kNotFoundText);
     text.Replace("<MODEL>", ModelFamilyName);
+    return text;
+}
+
+wxString CNotFoundStep::GetLogText()
+{
+    wxString text(kNotFoundText);
+    text.Replace("<MODEL>", ModelFamilyName);
+    text.Trim();
+    text.Replace("\n\n", " ");
+    text.Replace("\n", " ");
     return text;
 }
 
@@ -24,6 +42,18 @@ wxWindow* CNotFoundStep::CreatePanel(wxWindow* dialog)
     SimplePanel* panel = new SimplePanel(dialog);
     m_panel = panel;
     panel->ShowMessage(GetText() + GetPortFailureText(*m_setup));
+    wxLogMessage("not found page: %s", GetLogText());
+
+    if (CFinishedStep::ClosesByItself(*m_setup))
+    {
+        // No one is there to read the page: the run ends here, as on the
+        // finished page, once the page is in place. The close cannot be
+        // vetoed, so the dialog does not ask whether to exit.
+        wxCloseEvent* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, dialog->GetId());
+        close->SetEventObject(dialog);
+        close->SetCanVeto(false);
+        wxQueueEvent(dialog, close);
+    }
     return panel;
 }
 

@@ -1,5 +1,6 @@
 #include "CWelcomeStep.h"
 
+#include "CFinishedStep.h"
 #include "CUpgradeSetup.h"
 #include "NameTables.h"
 #include "SimplePanel.h"
@@ -10,7 +11,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(CWelcomeStep, wxObject);
 
 bool CWelcomeStep::IsActive()
 {
-    return !(m_setup->m_auto || m_setup->m_programFromFile);
+    // A run that ends by itself has no one to press Next.
+    return !(m_setup->m_auto || m_setup->m_programFromFile ||
+             CFinishedStep::ClosesByItself(*m_setup));
 }
 
 wxString CWelcomeStep::GetText()

@@ -8,7 +8,8 @@
 class CWelcomeStep : public CUpgradeStep
 {
 public:
-    // False when m_setup->m_auto or m_setup->m_programFromFile is set.
+    // False when m_setup->m_auto or m_setup->m_programFromFile is set, or when
+    // the run ends by itself (CFinishedStep::ClosesByItself).
     bool IsActive() override;
     // A SimplePanel showing only the welcome text.
     wxWindow* CreatePanel(wxWindow* dialog) override;

@@ -46,7 +46,6 @@ constexpr int FIRST_CONFIRMED_STEP = 2;
 constexpr int LAST_CONFIRMED_STEP = 10;
 // Above the upgrade selection the programmers run: closing may break the unit.
 constexpr int LAST_SELECTION_STEP = 6;
-constexpr int FINISHED_STEP = 11;
 // How long an exit waits for a cancelled worker before it ends the process.
 constexpr int WORKER_EXIT_WAIT_MS = 2000;
 // The page is item 2 of the main sizer.
@@ -135,8 +134,8 @@ upgradeDialog::~upgradeDialog()
     // The close handler has stopped the worker already. Deleted otherwise (at a
     // refused start-up, or by its owner), the dialog stops it here; a worker
     // that would not return ends the process before m_setup goes under it.
-    m_closing = true;
-    StopWorkerForExit();
+    if (!m_closing)
+        Going();
     delete m_step;
     m_step = nullptr;
 }
@@ -155,7 +154,8 @@ CUpgradeStep* upgradeDialog::CreateStep(int index) const
 
 void upgradeDialog::ShowStep(int target)
 {
-    if (m_closing)
+    // Neither after the close nor while the user is being asked about it.
+    if (m_closing || m_askingToExit)
         return;
     int index = target;
     bool forward = true;
@@ -228,10 +228,21 @@ void upgradeDialog::ShowStep(int target)
 
 int upgradeDialog::GetExitStatus() const
 {
-    if (m_stepIndex == FINISHED_STEP && CFinishedStep::ClosesByItself(m_setup) &&
-        !CFinishedStep::AllSelectedLoaded(m_setup))
+    // Wherever such a run ends (the finished page, the not-found page, an
+    // exit between modules), a module not loaded or a setting not written
+    // back makes it a failure.
+    if (CFinishedStep::ClosesByItself(m_setup) && !CFinishedStep::RunSucceeded(m_setup))
         return 1;
     return 0;
+}
+
+void upgradeDialog::Going()
+{
+    m_closing = true;
+    m_heldGoto = false;
+    StopWorkerForExit();
+    if (m_exitStatusReceiver)
+        m_exitStatusReceiver(GetExitStatus());
 }
 
 void upgradeDialog::StopWorkerForExit()
@@ -251,14 +262,15 @@ void upgradeDialog::StopWorkerForExit()
 
 void upgradeDialog::OnPrev(wxCommandEvent&)
 {
-    if (m_step != nullptr && !m_closing)
+    if (m_step != nullptr && !m_closing && !m_askingToExit)
         ShowStep(m_step->GetPrevStep());
 }
 
 void upgradeDialog::OnNext(wxCommandEvent&)
 {
-    // Not even the step's choices are stored once the dialog goes.
-    if (m_step != nullptr && !m_closing)
+    // Not even the step's choices are stored once the dialog goes, nor while
+    // the user is asked whether it should.
+    if (m_step != nullptr && !m_closing && !m_askingToExit)
         ShowStep(m_step->GetNextStep());
 }
 
@@ -269,24 +281,54 @@ void upgradeDialog::OnExit(wxCommandEvent&)
 
 void upgradeDialog::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && m_stepIndex >= FIRST_CONFIRMED_STEP &&
-        m_stepIndex <= LAST_CONFIRMED_STEP)
+    if (m_askingToExit)
     {
-        wxString text = _("Are you sure you want to exit?");
-        if (m_stepIndex > LAST_SELECTION_STEP)
-            text += _("\n\nExiting during the firmware loading process could leave your unit "
-                      "inoperable.");
-        if (wxMessageBox(text, _("Confirm Exit"), wxYES_NO, this) != wxYES)
+        // The question is open already (its own event loop runs): it decides.
+        if (event.CanVeto())
         {
             event.Veto();
             return;
         }
     }
+    else if (event.CanVeto() && m_stepIndex >= FIRST_CONFIRMED_STEP &&
+             m_stepIndex <= LAST_CONFIRMED_STEP)
+    {
+        wxString text = _("Are you sure you want to exit?");
+        if (m_stepIndex > LAST_SELECTION_STEP)
+            text += _("\n\nExiting during the firmware loading process could leave your unit "
+                      "inoperable.");
+        // While the question is open the worker may end and ask for the next
+        // step: that go-to is held, so that no module starts loading behind
+        // the question (a Yes would cut it off mid-flash).
+        m_askingToExit = true;
+        const int answer = wxMessageBox(text, _("Confirm Exit"), wxYES_NO, this);
+        m_askingToExit = false;
+        if (m_closing)
+            return; // a close that could not wait ended the dialog meanwhile
+        if (answer != wxYES)
+        {
+            event.Veto();
+            CarryOutHeldGoto();
+            return;
+        }
+    }
     // From here the dialog goes: what is still queued for it (a go-to the
-    // worker posted before it saw the cancel, a click) must not start a step.
-    m_closing = true;
-    StopWorkerForExit();
+    // worker posted before it saw the cancel, a click) must not start a step,
+    // and a held go-to is dropped: the run ends between two steps.
+    if (m_heldGoto)
+        wxLogMessage(wxT("exit before the next step"));
+    Going();
     Destroy();
+}
+
+void upgradeDialog::CarryOutHeldGoto()
+{
+    if (!m_heldGoto)
+        return;
+    m_heldGoto = false;
+    wxLogMessage(wxT("exit not confirmed: the next step follows"));
+    if (m_step != nullptr && !m_closing)
+        ShowStep(m_step->GetRequestedStep());
 }
 
 void upgradeDialog::OnUpdatePrev(wxUpdateUIEvent& event)
@@ -313,6 +355,13 @@ void upgradeDialog::OnStepGoto(CStepEvent& event)
 {
     if (m_closing || m_step == nullptr || event.GetStepSerial() != m_step->GetSerial())
         return;
+    if (m_askingToExit)
+    {
+        // The step's worker has returned; the answer decides what follows.
+        m_heldGoto = true;
+        wxLogMessage(wxT("next step held: the exit question is open"));
+        return;
+    }
     ShowStep(m_step->GetRequestedStep());
 }
 

@@ -10,11 +10,18 @@
 // Previous and Next as the step says, runs the step's worker, and carries out
 // on the GUI thread the window changes that the worker posts (CStepEvent).
 //
+// Closing between detection and the last programmer asks first. While that
+// question is open no step starts: a worker's request for the next step waits
+// for the answer (No carries it out, Yes ends the run between the two steps).
+//
 // Threads: everything here runs on the GUI thread.
 
 #include "CUpgradeSetup.h"
 
 #include <wx/dialog.h>
+
+#include <functional>
+#include <utility>
 
 class CStepEvent;
 class CUpgradeStep;
@@ -60,7 +67,8 @@ public:
     // for the old worker, deletes the old step, creates the first step that
     // applies from the target on in the direction of travel (turning forward
     // below index 0), replaces the page, updates Previous and Next, and starts
-    // the new step's worker. Does nothing once the dialog is closing.
+    // the new step's worker. Does nothing once the dialog is closing, or while the exit question
+    // is open.
     void ShowStep(int target);
 
     // Index of the current step in the table (-1 before the first ShowStep).
@@ -69,11 +77,19 @@ public:
     CUpgradeStep* GetStep() const { return m_step; }
 
     // Exit status for the process when the dialog closes now: 0, except in a
-    // run that closes by itself (module files named with "-fast", on the
-    // finished step) where a module selected to load did not end with
-    // "Program OK": then 1, so that a script does not read a failed load as
-    // success.
+    // run that closes by itself (CFinishedStep::ClosesByItself) that did not
+    // do all it was asked (CFinishedStep::RunSucceeded: a selected module
+    // without "Program OK", never tried included, or settings not written
+    // back), wherever it ends: then 1, so that a script does not read a failed
+    // or unfinished run as success. A run the user closes gets 0.
     int GetExitStatus() const;
+
+    // Called once with GetExitStatus when the dialog goes (a close that was
+    // not vetoed, or its deletion), while the run's state is still there.
+    void SetExitStatusReceiver(std::function<void(int)> receiver)
+    {
+        m_exitStatusReceiver = std::move(receiver);
+    }
 
     // The shared upgrade state; steps reach it through their m_setup.
     CUpgradeSetup m_setup;
@@ -86,6 +102,13 @@ private:
     // worker may still use m_setup and the step). Returns only when the
     // current step's worker has returned (or there is none).
     void StopWorkerForExit();
+    // The dialog goes from here: no step is created or started any more, a
+    // held go-to is dropped, the worker is stopped (StopWorkerForExit) and the
+    // exit status is handed to the receiver.
+    void Going();
+    // After a No to the exit question: the go-to that arrived while it was
+    // open, carried out as it would have been.
+    void CarryOutHeldGoto();
 
     void OnPrev(wxCommandEvent& event);
     void OnNext(wxCommandEvent& event);
@@ -116,6 +139,12 @@ private:
     // still queued (a worker's go-to, a click on Next or Previous) is dropped,
     // since a new step's worker would outlive the setup.
     bool m_closing = false;
+    // Set while the exit question is open (it runs an event loop of its own).
+    // Meanwhile no step is created or started: a go-to the worker posts is
+    // held (m_heldGoto) until the answer, and Next and Previous do nothing.
+    bool m_askingToExit = false;
+    bool m_heldGoto = false;
+    std::function<void(int)> m_exitStatusReceiver;
 
     wxDECLARE_EVENT_TABLE();
 };

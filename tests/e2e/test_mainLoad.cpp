@@ -318,7 +318,7 @@ TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
     ASSERT_TRUE(unit.IsRunning());
     LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", backup}, Env());
     ASSERT_TRUE(loader.IsRunning());
-    ASSERT_TRUE(loader.AcceptAgreement());
+    // A technician's option: no agreement, as with a module file.
     const Window wizard = loader.WaitForWindow(WIZARD);
     ASSERT_NE(wizard, 0u);
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));

@@ -32,7 +32,8 @@ void StepTestDialog::OnStepEvent(CStepEvent& event)
     m_handled.push_back(handled);
 }
 
-void StepTestDialog::OnClose(wxCloseEvent&)
+void StepTestDialog::OnClose(wxCloseEvent& event)
 {
     ++m_closeRequests;
+    m_lastCloseCouldVeto = event.CanVeto();
 }

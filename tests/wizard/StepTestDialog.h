@@ -37,6 +37,7 @@ public:
     std::vector<Handled> m_handled;
     int m_ignored = 0;
     int m_closeRequests = 0;
+    bool m_lastCloseCouldVeto = true; // whether the last close request could be vetoed
 
 private:
     void OnStepEvent(CStepEvent& event);

@@ -3,6 +3,7 @@
 
 #include "CFinishedStep.h"
 #include "CUpgradeSetup.h"
+#include "LogCapture.h"
 #include "SimplePanel.h"
 #include "StepTestDialog.h"
 #include "TestPump.h"
@@ -76,21 +77,30 @@ protected:
 const wxString kRestart = "Press Previous to restart or Exit to close the program.";
 } // namespace
 
-TEST_F(SimpleSteps, WelcomeAppliesOnlyWithoutAutoOrModuleFile)
+TEST_F(SimpleSteps, WelcomeAppliesOnlyWithoutAutoOrModuleFileOrARunThatEndsByItself)
 {
     struct Case
     {
         bool autoMode;
         bool fromFile;
+        const char* restoreFile;
+        bool fast;
         bool active;
     };
-    for (Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false},
-                   Case{true, true, false}})
+    for (Case c : {Case{false, false, "", false, true}, Case{true, false, "", false, false},
+                   Case{false, true, "", false, false}, Case{true, true, "", false, false},
+                   Case{false, false, "", true, true},
+                   // Writing a settings file back: only a run that ends by itself skips it.
+                   Case{false, false, "backup.txt", false, true},
+                   Case{false, false, "backup.txt", true, false}})
     {
         m_setup.m_auto = c.autoMode;
         m_setup.m_programFromFile = c.fromFile;
+        m_setup.m_restoreSettingsFile = c.restoreFile;
+        m_setup.m_fast = c.fast;
         EXPECT_EQ(c.active, Create("CWelcomeStep")->IsActive())
-            << "auto " << c.autoMode << " file " << c.fromFile;
+            << "auto " << c.autoMode << " file " << c.fromFile << " restore '" << c.restoreFile
+            << "' fast " << c.fast;
     }
 }
 
@@ -169,17 +179,20 @@ TEST_F(SimpleSteps, FinishedSummaryListsOnlyModulesWithAResult)
               FinishedTexts());
 }
 
-TEST_F(SimpleSteps, FinishedClosesByItselfOnlyForModuleFilesWithFast)
+TEST_F(SimpleSteps, FinishedClosesByItselfOnlyForModuleOrSettingsFilesWithFast)
 {
     struct Case
     {
         bool fromFile;
+        const char* restoreFile;
         bool fast;
         int closes;
     };
-    for (Case c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}})
+    for (Case c : {Case{true, "", true, 1}, Case{true, "", false, 0}, Case{false, "", true, 0},
+                   Case{false, "backup.txt", true, 1}, Case{false, "backup.txt", false, 0}})
     {
         m_setup.m_programFromFile = c.fromFile;
+        m_setup.m_restoreSettingsFile = c.restoreFile;
         m_setup.m_fast = c.fast;
         m_dialog->m_closeRequests = 0;
         std::unique_ptr<CUpgradeStep> step = Create("CFinishedStep");
@@ -187,8 +200,8 @@ TEST_F(SimpleSteps, FinishedClosesByItselfOnlyForModuleFilesWithFast)
         EXPECT_EQ(0, m_dialog->m_closeRequests); // posted, not sent during CreatePanel
         PumpEvents(50);
         EXPECT_EQ(c.closes, m_dialog->m_closeRequests)
-            << "file " << c.fromFile << " fast " << c.fast;
-        EXPECT_EQ(c.fromFile && c.fast, CFinishedStep::ClosesByItself(m_setup));
+            << "file " << c.fromFile << " restore '" << c.restoreFile << "' fast " << c.fast;
+        EXPECT_EQ(c.closes == 1, CFinishedStep::ClosesByItself(m_setup));
         page->Destroy();
     }
     std::unique_ptr<CUpgradeStep> step = Create("CFinishedStep");
@@ -207,9 +220,155 @@ TEST_F(SimpleSteps, AllSelectedLoadedOnlyWhenEverySelectedModuleSaysProgramOk)
     m_setup.m_moduleResult[MODULE_VIDEO_MCU] = "Checksum Error";
     EXPECT_FALSE(CFinishedStep::AllSelectedLoaded(m_setup));
 
-    // A revival counts only whether the main firmware came back.
+    // A revival through the boot ROM loads only the main firmware: a DSP
+    // file named with it was never tried, and counts as not loaded.
+    for (int kind = 0; kind < MODULE_COUNT; ++kind)
+    {
+        m_setup.m_loadModule[kind] = false;
+        m_setup.m_moduleResult[kind].clear();
+    }
     m_setup.m_recoveryMode = true;
-    EXPECT_FALSE(CFinishedStep::AllSelectedLoaded(m_setup));
     m_setup.m_mainLoaded = true;
+    SelectWithResults({{MODULE_MAIN, "Program OK"}});
     EXPECT_TRUE(CFinishedStep::AllSelectedLoaded(m_setup));
+    m_setup.m_loadModule[MODULE_DSP] = true;
+    EXPECT_FALSE(CFinishedStep::AllSelectedLoaded(m_setup));
+    EXPECT_FALSE(CFinishedStep::RunSucceeded(m_setup));
+}
+
+// A settings file written back: the run succeeded only when the file was read
+// and written outside the boot ROM and the unit confirmed every setting. The
+// counts stay -1 where the restore did not count.
+TEST_F(SimpleSteps, SettingsFileRestoredOnlyWhenReadWrittenAndConfirmed)
+{
+    struct Case
+    {
+        const char* what;
+        const char* restoreFile;
+        bool recovery;
+        const char* mainResult;
+        int toRestore;
+        int confirmed;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"no file named", "", false, "", -1, -1, true},
+        {"written in full", "backup.txt", false, "Settings restored: 615", 615, 615, true},
+        {"written, not counted", "backup.txt", false, "Settings restored: 2", -1, -1, true},
+        {"some not confirmed", "backup.txt", false, "Settings restored: 100", 615, 100, false},
+        {"none confirmed", "backup.txt", false, "Settings restored: 0", 615, 0, false},
+        {"file unreadable", "backup.txt", false, "Error", -1, -1, false},
+        {"run ended before the restore", "backup.txt", false, "", -1, -1, false},
+        {"unit in its boot ROM: main revived, file not read", "backup.txt", true, "Program OK", -1,
+         -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_setup.m_restoreSettingsFile = c.restoreFile;
+        m_setup.m_recoveryMode = c.recovery;
+        m_setup.m_moduleResult[MODULE_MAIN] = c.mainResult;
+        m_setup.m_settingsToRestore = c.toRestore;
+        m_setup.m_settingsConfirmed = c.confirmed;
+        EXPECT_EQ(c.restored, CFinishedStep::SettingsFileRestored(m_setup));
+        EXPECT_EQ(c.restored, CFinishedStep::RunSucceeded(m_setup));
+    }
+
+    // After a main load: every module "Program OK", but settings the unit did
+    // not take back make the run a failure too.
+    m_setup.m_restoreSettingsFile.clear();
+    m_setup.m_recoveryMode = false;
+    SelectWithResults({{MODULE_MAIN, "Program OK"}});
+    m_setup.m_settingsToRestore = 615;
+    m_setup.m_settingsConfirmed = 614;
+    EXPECT_TRUE(CFinishedStep::AllSelectedLoaded(m_setup));
+    EXPECT_FALSE(CFinishedStep::AllSettingsConfirmed(m_setup));
+    EXPECT_FALSE(CFinishedStep::RunSucceeded(m_setup));
+    m_setup.m_settingsConfirmed = 615;
+    EXPECT_TRUE(CFinishedStep::RunSucceeded(m_setup));
+}
+
+// Settings the unit did not confirm: the summary keeps Main's "Program OK" for
+// the firmware and says below how many settings came back, where the user's
+// settings are and how to write them later.
+TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
+{
+    const wxString note = "Start the loader with -restore-settings and this file to write them "
+                          "later.";
+    SelectWithResults({{MODULE_MAIN, "Program OK"}});
+    const std::vector<wxString> summary = {"Summary of results:", "Module", "Result",
+                                           m_setup.m_selected.GetModuleName(MODULE_MAIN),
+                                           "Program OK"};
+    auto with = [&](std::vector<wxString> more)
+    {
+        std::vector<wxString> texts = summary;
+        texts.insert(texts.end(), more.begin(), more.end());
+        texts.push_back(kRestart);
+        return texts;
+    };
+
+    m_setup.m_settingsToRestore = 615;
+    m_setup.m_settingsConfirmed = 615;
+    m_setup.m_settingsBackupFile = "/home/ann/R544_SN1_20261216-010000.txt";
+    EXPECT_EQ(with({}), FinishedTexts()) << "every setting confirmed: nothing to say";
+
+    m_setup.m_settingsConfirmed = 100;
+    EXPECT_EQ(with({"User settings: 100 of 615 restored.",
+                    "The settings are saved in:", "/home/ann/R544_SN1_20261216-010000.txt", note}),
+              FinishedTexts());
+
+    m_setup.m_settingsBackupFile.clear(); // the backup could not be written
+    EXPECT_EQ(with({"User settings: 100 of 615 restored."}), FinishedTexts());
+
+    // Writing a file back: that file holds them.
+    m_setup.m_loadModule[MODULE_MAIN] = false;
+    m_setup.m_moduleResult[MODULE_MAIN] = "Settings restored: 0";
+    m_setup.m_restoreSettingsFile = "old.txt";
+    m_setup.m_settingsConfirmed = 0;
+    EXPECT_EQ((std::vector<wxString>{"Summary of results:", "Module", "Result",
+                                     m_setup.m_selected.GetModuleName(MODULE_MAIN),
+                                     "Settings restored: 0", "User settings: 0 of 615 restored.",
+                                     "The settings are saved in:", "old.txt", note, kRestart}),
+              FinishedTexts());
+}
+
+// The not-found page logs its text. In a run that ends by itself it also asks
+// the dialog to close, in a way that cannot be vetoed (no exit question).
+TEST_F(SimpleSteps, NotFoundLogsItsTextAndEndsARunThatEndsByItself)
+{
+    struct Case
+    {
+        bool fromFile;
+        const char* restoreFile;
+        bool fast;
+        int closes;
+    };
+    for (Case c : {Case{true, "", true, 1}, Case{false, "backup.txt", true, 1},
+                   Case{true, "", false, 0}, Case{false, "", true, 0}})
+    {
+        m_setup.m_programFromFile = c.fromFile;
+        m_setup.m_restoreSettingsFile = c.restoreFile;
+        m_setup.m_fast = c.fast;
+        m_dialog->m_closeRequests = 0;
+        m_dialog->m_lastCloseCouldVeto = true;
+        rxx4test::LogCapture log;
+        std::unique_ptr<CUpgradeStep> step = Create("CNotFoundStep");
+        wxWindow* page = step->CreatePanel(m_dialog);
+        EXPECT_EQ(0, m_dialog->m_closeRequests); // after the page is in place
+        PumpEvents(50);
+        EXPECT_EQ(c.closes, m_dialog->m_closeRequests)
+            << "file " << c.fromFile << " restore '" << c.restoreFile << "' fast " << c.fast;
+        if (c.closes > 0)
+        {
+            EXPECT_FALSE(m_dialog->m_lastCloseCouldVeto);
+        }
+        EXPECT_EQ(log.Lines(),
+                  std::vector<wxString>{
+                      "not found page: No RXX4 was found. Please double check the connection "
+                      "to the PC and the COM port selection.  Using the power switch at the back "
+                      "of the unit, turn off the power, wait at least 5 seconds, turn the power "
+                      "back on, and then wait at least another 5 seconds. Press the previous "
+                      "button to retry."});
+        page->Destroy();
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "test_upgradeDialogSteps.h"
 
+#include "LogCapture.h"
 #include "TestPump.h"
 #include "upgradeDialog.h"
 
@@ -275,25 +276,36 @@ TEST(UpgradeDialogCloseDeathTest, DeletingTheDialogEndsTheProcessWhenTheWorkerDo
         ::testing::ExitedWithCode(0), "exit while a step is still working");
 }
 
-TEST(UpgradeDialogExitStatus, NonZeroOnlyWhenARunThatClosesByItselfFailedAModule)
+// The exit status says whether a run that closes by itself did all it was
+// asked, wherever it ends: on the finished page, on the not-found page, or at
+// an exit confirmed between modules. A run the user closes gets 0.
+TEST(UpgradeDialogExitStatus, NonZeroWhenARunThatClosesByItselfLeftWorkUndone)
 {
     struct Case
     {
         const char* what;
         int index;
         bool programFromFile;
+        const char* restoreFile;
         bool fast;
         const char* mainResult; // result of the one selected module (main)
         int status;
     };
     const Case cases[] = {
-        {"fast file run, loaded", 11, true, true, "Program OK", 0},
-        {"fast file run, load failed", 11, true, true, "Error", 1},
-        {"fast file run, checksum failed", 11, true, true, "Checksum Error", 1},
-        {"fast file run, module never loaded", 11, true, true, "", 1},
-        {"file run without -fast stays open: user closes", 11, true, false, "Error", 0},
-        {"-fast without a file", 11, false, true, "Error", 0},
-        {"closed by the user before the end", 8, true, true, "", 0},
+        {"fast file run, loaded", 11, true, "", true, "Program OK", 0},
+        {"fast file run, load failed", 11, true, "", true, "Error", 1},
+        {"fast file run, checksum failed", 11, true, "", true, "Checksum Error", 1},
+        {"fast file run, module never loaded", 11, true, "", true, "", 1},
+        {"file run without -fast stays open: user closes", 11, true, "", false, "Error", 0},
+        {"-fast without a file", 11, false, "", true, "Error", 0},
+        {"fast file run, exit confirmed before the module loaded", 8, true, "", true, "", 1},
+        {"fast file run, exit confirmed after the module loaded", 9, true, "", true, "Program OK",
+         0},
+        {"fast file run, no unit found", 3, true, "", true, "", 1},
+        {"fast settings run, written", 11, false, "backup.txt", true, "Settings restored: 2", 0},
+        {"fast settings run, file unreadable", 11, false, "backup.txt", true, "Error", 1},
+        {"fast settings run, no unit found", 3, false, "backup.txt", true, "", 1},
+        {"settings run without -fast: user closes", 11, false, "backup.txt", false, "Error", 0},
     };
     for (const Case& c : cases)
     {
@@ -301,13 +313,122 @@ TEST(UpgradeDialogExitStatus, NonZeroOnlyWhenARunThatClosesByItselfFailedAModule
         ResetNavScript();
         upgradeDialog dialog(nullptr, NavStepTable);
         dialog.m_setup.m_programFromFile = c.programFromFile;
+        dialog.m_setup.m_restoreSettingsFile = c.restoreFile;
         dialog.m_setup.m_fast = c.fast;
-        dialog.m_setup.m_loadModule[MODULE_MAIN] = true;
+        dialog.m_setup.m_loadModule[MODULE_MAIN] = c.programFromFile;
         dialog.m_setup.m_moduleResult[MODULE_MAIN] = c.mainResult;
         // A module that was not selected does not count, whatever its text.
         dialog.m_setup.m_moduleResult[MODULE_DSP] = "Error";
         dialog.ShowStep(c.index);
         EXPECT_EQ(dialog.GetExitStatus(), c.status);
+    }
+}
+
+// The status reaches whoever waits for it (the application) when the dialog
+// goes, from the run's state at that moment.
+TEST(UpgradeDialogExitStatus, HandedOverWhenTheDialogGoes)
+{
+    for (const char* result : {"Program OK", "Program Error"})
+    {
+        SCOPED_TRACE(result);
+        ResetNavScript();
+        upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+        int handed = -1;
+        int calls = 0;
+        dialog->SetExitStatusReceiver(
+            [&](int status)
+            {
+                handed = status;
+                ++calls;
+            });
+        dialog->m_setup.m_programFromFile = true;
+        dialog->m_setup.m_fast = true;
+        dialog->m_setup.m_loadModule[MODULE_MAIN] = true;
+        dialog->ShowStep(8);
+        BoxAnswerer yes(wxID_YES);
+        yes.m_onAnswer = [&] { dialog->m_setup.m_moduleResult[MODULE_MAIN] = result; };
+        dialog->Close(false);
+        ASSERT_TRUE(IsDestroyed(dialog));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(handed, wxString(result) == "Program OK" ? 0 : 1)
+            << "from the state after the answer";
+        Dispose(dialog);
+        EXPECT_EQ(calls, 1) << "once";
+    }
+}
+
+// While the exit question is open, the step's worker ends and asks for the
+// next step: no step is created or started behind the question. No carries the
+// go-to out as if nothing had happened; Yes ends the run between the two
+// steps, and a run that closes by itself then exits with a failure status.
+TEST(UpgradeDialogClose, GoToThatArrivesWhileTheExitQuestionIsOpenIsHeld)
+{
+    for (int answer : {wxID_NO, wxID_YES})
+    {
+        SCOPED_TRACE(answer == wxID_NO ? "No" : "Yes");
+        ResetNavScript();
+        std::atomic<bool> asked{false};
+        g_navScript[8].work = [&](CNavTestStep& step)
+        {
+            while (!asked)
+                wxMilliSleep(1);
+            step.RequestStep(9);
+        };
+        g_navScript[9].waitForCancel = true; // the next module's load, were it started
+
+        upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+        wxWeakRef<wxWindow> alive(dialog);
+        dialog->m_setup.m_programFromFile = true;
+        dialog->m_setup.m_fast = true;
+        dialog->m_setup.m_loadModule[MODULE_DSP] = true;
+        dialog->m_setup.m_loadModule[MODULE_VIDEO_MCU] = true;
+        int status = -1;
+        dialog->SetExitStatusReceiver([&](int s) { status = s; });
+        dialog->ShowStep(8);
+
+        BoxAnswerer box(answer);
+        rxx4test::LogCapture log;
+        bool heldWhileOpen = false;
+        box.m_onAnswer = [&]
+        {
+            // The question's own event loop: the worker's go-to arrives now.
+            asked = true;
+            heldWhileOpen = PumpEventsUntil([&] { return log.Contains("next step held"); }, 5000);
+            // The module the worker loaded stands as it reported it.
+            dialog->m_setup.m_moduleResult[MODULE_DSP] = "Program OK";
+            // Neither a click on Next nor one on Previous starts a step meanwhile.
+            for (long id : {upgradeDialog::ID_NEXT, upgradeDialog::ID_PREV})
+            {
+                wxCommandEvent click(wxEVT_BUTTON, id);
+                dialog->GetEventHandler()->ProcessEvent(click);
+            }
+            PumpEvents(50);
+            EXPECT_EQ(dialog->GetStepIndex(), 8);
+        };
+        dialog->Close(false);
+
+        ASSERT_EQ(box.m_boxes.size(), 1u);
+        EXPECT_TRUE(heldWhileOpen);
+        EXPECT_EQ(g_navWorkersDone.load(), 1);
+        EXPECT_EQ(std::accumulate(g_navCreated + 9, g_navCreated + 12, 0), answer == wxID_NO)
+            << "the next step only after a No";
+        if (answer == wxID_NO)
+        {
+            EXPECT_FALSE(IsDestroyed(dialog));
+            EXPECT_EQ(dialog->GetStepIndex(), 9) << "the held go-to, carried out";
+            EXPECT_TRUE(log.Contains("exit not confirmed: the next step follows"));
+            EXPECT_EQ(status, -1) << "the dialog stays";
+            delete dialog; // stops step 9's worker
+            EXPECT_EQ(g_navWorkersDone.load(), 2);
+            continue;
+        }
+        EXPECT_TRUE(IsDestroyed(dialog));
+        EXPECT_TRUE(log.Contains("exit before the next step"));
+        EXPECT_EQ(status, 1) << "the video was never loaded";
+        EXPECT_TRUE(PumpEventsUntil([&] { return alive.get() == nullptr; }, 5000));
+        EXPECT_EQ(std::accumulate(g_navCreated + 9, g_navCreated + 12, 0), 0);
+        if (alive.get() != nullptr)
+            Dispose(dialog);
     }
 }
 
