@@ -209,8 +209,14 @@ bool Acceptable(const wxString& path, const struct stat& info)
 // opened, without waiting, in case the name was swapped meanwhile.
 bool ReadWholeFile(const wxString& path, std::string& bytes)
 {
+    // A name the system's file names cannot spell (fn_str gives nothing) names no file.
     const wxCharBuffer name = path.fn_str();
     struct stat info;
+    if (name.data() == nullptr || *name.data() == '\0')
+    {
+        CannotRead(path, ENOENT);
+        return false;
+    }
     if (::stat(name.data(), &info) != 0)
     {
         CannotRead(path, errno);
@@ -230,15 +236,22 @@ bool ReadWholeFile(const wxString& path, std::string& bytes)
     else
         ok = Acceptable(path, info);
     // The file may still grow while it is read: never more than the bound.
-    const size_t limit = static_cast<size_t>(SettingsBackup::kMaxFileBytes) + 1;
     if (ok)
-        bytes.resize(limit);
-    size_t have = 0;
-    while (ok && have < limit)
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    char chunk[16384];
+    while (ok)
     {
-        const ssize_t got = ::read(fd, &bytes[have], limit - have);
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got > 0)
-            have += static_cast<size_t>(got);
+        {
+            bytes.append(chunk, static_cast<size_t>(got));
+            if (bytes.size() > static_cast<size_t>(SettingsBackup::kMaxFileBytes))
+            {
+                Refused(path, wxString::Format("grew beyond %lld bytes while it was read",
+                                               SettingsBackup::kMaxFileBytes));
+                ok = false;
+            }
+        }
         else if (got == 0)
             break;
         else if (errno != EINTR)
@@ -248,13 +261,8 @@ bool ReadWholeFile(const wxString& path, std::string& bytes)
         }
     }
     ::close(fd);
-    if (ok && have == limit)
-    {
-        Refused(path, wxString::Format("grew beyond %lld bytes while it was read",
-                                       SettingsBackup::kMaxFileBytes));
-        ok = false;
-    }
-    bytes.resize(ok ? have : 0);
+    if (!ok)
+        bytes.clear();
     return ok;
 }
 
