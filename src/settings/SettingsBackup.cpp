@@ -324,6 +324,7 @@ wxString FileText(const std::string& bytes)
     wxString text;
     if (DecodeUtf8(bytes, start, text))
         return text;
+    wxLogMessage("settings file read as Latin-1 (it is not UTF-8)");
     return wxString::From8BitData(bytes.data() + start, bytes.size() - start);
 }
 

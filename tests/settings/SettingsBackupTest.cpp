@@ -300,6 +300,7 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
     EXPECT_FALSE(settings.IsReported("Main.Amp.Back"));
     EXPECT_FALSE(settings.IsReported("Source2.Name"));
     EXPECT_EQ((std::vector<wxString>{
+                  "settings file read as Latin-1 (it is not UTF-8)",
                   "settings file line 4 skipped: unknown key Bogus.Key",
                   "settings file line 5 skipped: no equals here",
                   "settings file line 6 skipped: =x",
@@ -341,7 +342,7 @@ TEST_F(SettingsBackupTest, ReadTakesTheFileAsPeopleLeaveIt)
          "# rxx4-loader user settings backup\n# model: R514\nSource8.Name=Caf\xe9\n"
          "Source1.Name=\xc3\xa9\n",
          {{"Source8.Name", "Caf\xe9"}, {"Source1.Name", "\xc3\xa9"}},
-         {}},
+         {"settings file read as Latin-1 (it is not UTF-8)"}},
         {"CRLF line ends",
          "Main.Volume=-30\r\nMain.Mute=On\r\nZone2.Volume=\r\n",
          {{"Main.Volume", "-30"}, {"Main.Mute", "On"}, {"Zone2.Volume", ""}},
