@@ -36,8 +36,8 @@
 //   earlier versions, or a file saved by an editor in Latin-1; logged). Either
 //   way a value goes back to the unit as the same single bytes it came as. A
 //   value with a character the unit cannot hold (above U+00FF) skips its line.
-//   Earlier backups lose only spaces and tabs at a value's ends (no unit's
-//   value seen so far has any).
+//   Earlier backups lose only spaces and tabs at a value's ends (no
+//   factory value has any).
 // - Line ends "\n" or "\r\n"; spaces and tabs at both ends of a line and on
 //   both sides of the first "=" are not part of key or value
 //   ("Main.Volume = -30" sets -30). Spaces inside a value stay. A value between
