@@ -31,8 +31,11 @@ bool HardwareConfig(const uint8_t* data, size_t size);
 // CUpgradeSetup::ApplyCommandLine with the input's lines as the arguments; a
 // path names a file in the temporary folder (a few image files lie there).
 bool CommandLine(const uint8_t* data, size_t size);
-// SettingsBackup::Read of the input as a backup file.
+// SettingsBackup::Read of the input as a backup file; what it took is written
+// as a backup and read back (the temporary folder is the data folder).
 bool SettingsBackupFile(const uint8_t* data, size_t size);
+// SettingsBackup::FileNamePart on the input and on each of its lines.
+bool BackupFileNamePart(const uint8_t* data, size_t size);
 // CUnitSettings::TakeReplyLine with the input split into lines as the port
 // splits them; the first line is the main firmware version.
 bool SettingsReplyLines(const uint8_t* data, size_t size);

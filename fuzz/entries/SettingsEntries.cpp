@@ -7,6 +7,9 @@
 #include "DefaultSettings.h"
 #include "SettingsBackup.h"
 
+#include <wx/utils.h>
+
+#include <cstdio>
 #include <set>
 
 namespace rxx4fuzz
@@ -30,6 +33,15 @@ bool TableIntact(const CUnitSettings& settings)
     return reported == settings.GetReportedCount();
 }
 
+// Whether every character is one the unit stores as a single byte.
+bool BytesOnly(const wxString& value)
+{
+    for (wxString::const_iterator it = value.begin(); it != value.end(); ++it)
+        if ((*it).GetValue() > 0xFF)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool SettingsBackupFile(const uint8_t* data, size_t size)
@@ -37,16 +49,35 @@ bool SettingsBackupFile(const uint8_t* data, size_t size)
     const wxString path = WriteTempFile("settings.txt", data, size);
     CUnitSettings settings;
     int count = -1;
-    const bool read = SettingsBackup::Read(path, settings, count);
+    // A unit of a model the file may or may not name.
+    const bool read = SettingsBackup::Read(path, settings, count, "R544");
     bool ok = TableIntact(settings);
-    // Nothing read back can make the restore send a command of its own.
+    // Nothing read back can make the restore send a command of its own, and
+    // every value is bytes the unit can hold.
     for (const auto& entry : settings.GetMap())
         if (settings.IsReported(entry.first))
-            ok = ok && entry.second.find_first_of(wxS("\r\n")) == wxString::npos;
+            ok = ok && entry.second.find_first_of(wxS("\r\n")) == wxString::npos &&
+                 BytesOnly(entry.second);
     if (read)
         ok = ok && count >= 0 && static_cast<size_t>(count) >= settings.GetReportedCount();
     else
         ok = ok && count == 0 && settings.GetReportedCount() == 0;
+    if (!ok || settings.GetReportedCount() == 0)
+        return ok;
+
+    // What was read, written as a backup and read again, is the same.
+    wxSetEnv("XDG_DATA_HOME", wxString::FromUTF8(TempFolder().c_str()));
+    const wxString backup = SettingsBackup::Write(settings, {"R514", "0012345", "v1.40"});
+    if (backup.empty())
+        return false;
+    CUnitSettings again;
+    int againCount = -1;
+    ok = SettingsBackup::Read(backup, again, againCount) &&
+         againCount == static_cast<int>(settings.GetReportedCount()) &&
+         again.GetMap() == settings.GetMap();
+    for (const auto& entry : settings.GetMap())
+        ok = ok && again.IsReported(entry.first) == settings.IsReported(entry.first);
+    std::remove(backup.fn_str());
     return ok;
 }
 

@@ -32,6 +32,7 @@ const Target kTargets[] = {
     {"command_line", rxx4fuzz::CommandLine},
     {"settings_backup", rxx4fuzz::SettingsBackupFile},
     {"settings_reply", rxx4fuzz::SettingsReplyLines},
+    {"backup_name", rxx4fuzz::BackupFileNamePart},
 };
 
 std::vector<std::string> FilesIn(const std::string& folder)

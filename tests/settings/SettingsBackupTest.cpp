@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 #include <wx/regex.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -61,6 +64,26 @@ wxString Latin1(const std::string& bytes)
     return wxString::From8BitData(bytes.data(), bytes.size());
 }
 
+// The bytes the restore sends for a value: one per character ('?' for one
+// that does not fit, which no value may hold).
+std::string UnitBytes(const wxString& value)
+{
+    std::string bytes;
+    for (wxString::const_iterator it = value.begin(); it != value.end(); ++it)
+        bytes += (*it).GetValue() < 256 ? static_cast<char>((*it).GetValue()) : '?';
+    return bytes;
+}
+
+// The reported settings, key and the bytes the restore would send.
+std::map<std::string, std::string> Reported(const CUnitSettings& settings)
+{
+    std::map<std::string, std::string> reported;
+    for (const auto& entry : settings.GetMap())
+        if (settings.IsReported(entry.first))
+            reported[entry.first.ToStdString()] = UnitBytes(entry.second);
+    return reported;
+}
+
 class SettingsBackupTest : public ::testing::Test
 {
 protected:
@@ -106,6 +129,7 @@ TEST_F(SettingsBackupTest, FileNamesTheUnitAndHoldsTheReportedSettingsWithTheirB
 
     const std::string bytes = FileBytes(path);
     const std::string header = "# rxx4-loader user settings backup\n"
+                               "# encoding: UTF-8\n"
                                "# model: R514\n"
                                "# serial number: 0012345\n"
                                "# main version: v1.40\n"
@@ -116,12 +140,12 @@ TEST_F(SettingsBackupTest, FileNamesTheUnitAndHoldsTheReportedSettingsWithTheirB
     const size_t savedAt = header.size() - 9;
     const size_t savedEnd = bytes.find('\n', savedAt) + 1;
     EXPECT_TRUE(saved.Matches(bytes.substr(savedAt, savedEnd - savedAt)));
-    // Only what the unit reported, in restore order, bytes as they came.
+    // Only what the unit reported, in restore order, its bytes 128-255 as UTF-8.
     EXPECT_EQ("# settings: 4 of 615\n"
               "Main.Amp.Back=Back\n"
               "Main.Volume=-35\n"
               "Source1.Name=A=B\n"
-              "Source8.Name=Caf\xe9 \xff\n",
+              "Source8.Name=Caf\xc3\xa9 \xc3\xbf\n",
               bytes.substr(savedEnd));
 
     // A second backup in the same second never replaces the first.
@@ -160,7 +184,9 @@ TEST_F(SettingsBackupTest, TextsFromTheUnitCannotMoveTheFile)
             << c.serial << " gave " << file.filename();
         // The header keeps each value on its own line.
         const std::string bytes = FileBytes(path);
-        EXPECT_EQ(0u, bytes.find("# rxx4-loader user settings backup\n# model: ")) << c.serial;
+        EXPECT_EQ(0u,
+                  bytes.find("# rxx4-loader user settings backup\n# encoding: UTF-8\n# model: "))
+            << c.serial;
         EXPECT_NE(std::string::npos, bytes.find("\n# main version: \n# saved: ")) << c.serial;
     }
     size_t files = 0;
@@ -171,17 +197,28 @@ TEST_F(SettingsBackupTest, TextsFromTheUnitCannotMoveTheFile)
 
 TEST_F(SettingsBackupTest, FailuresAreLoggedAndHarmless)
 {
+    // A file where a folder should be: the system's "File exists" would
+    // puzzle anyone.
+    std::ofstream(m_dir + "/blocker") << "x";
+    fs::create_directories(m_dir + "/data");
+    std::ofstream(m_dir + "/data/rxx4-loader") << "x";
+    const struct
     {
-        // The data folder's place is taken by a file.
-        std::ofstream(m_dir + "/blocker") << "x";
-        EnvVar data("XDG_DATA_HOME", (m_dir + "/blocker").c_str());
+        std::string dataHome;
+        std::string file;
+    } blocked[] = {{m_dir + "/blocker", m_dir + "/blocker"},
+                   {m_dir + "/data", m_dir + "/data/rxx4-loader"}};
+    for (const auto& c : blocked)
+    {
+        EnvVar data("XDG_DATA_HOME", c.dataHome.c_str());
         LogCapture log;
         EXPECT_TRUE(SettingsBackup::Write(m_settings, m_header).empty());
-        ASSERT_EQ(1u, log.Lines().size());
-        EXPECT_TRUE(log.Lines()[0].StartsWith("settings backup not written: cannot create " +
-                                              m_dir + "/blocker/rxx4-loader/settings: "))
-            << log.Lines()[0];
+        EXPECT_EQ(
+            (std::vector<wxString>{"settings backup not written: cannot create " +
+                                   SettingsBackup::Folder() + ": " + c.file + " is not a folder"}),
+            log.Lines());
     }
+    fs::remove(m_dir + "/data/rxx4-loader");
     {
         EnvVar data("XDG_DATA_HOME", nullptr);
         EnvVar home("HOME", nullptr);
@@ -263,6 +300,7 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
     EXPECT_FALSE(settings.IsReported("Main.Amp.Back"));
     EXPECT_FALSE(settings.IsReported("Source2.Name"));
     EXPECT_EQ((std::vector<wxString>{
+                  "settings file read as Latin-1 (it is not UTF-8)",
                   "settings file line 4 skipped: unknown key Bogus.Key",
                   "settings file line 5 skipped: no equals here",
                   "settings file line 6 skipped: =x",
@@ -279,4 +317,168 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
     ASSERT_EQ(1u, missing.Lines().size());
     EXPECT_TRUE(
         missing.Lines()[0].StartsWith("settings file cannot be read: " + m_dir + "/none.txt: "));
+}
+
+TEST_F(SettingsBackupTest, ReadTakesTheFileAsPeopleLeaveIt)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::map<std::string, std::string> values; // every key taken, the unit's bytes
+        std::vector<wxString> lines;               // logged before the count
+    } cases[] = {
+        {"UTF-8",
+         "Source8.Name=Caf\xc3\xa9 \xc3\xbf\nMain.Volume=-30\n",
+         {{"Main.Volume", "-30"}, {"Source8.Name", "Caf\xe9 \xff"}},
+         {}},
+        {"UTF-8 with a byte-order mark, CRLF",
+         "\xef\xbb\xbfMain.Volume=-30\r\nSource8.Name=\xc3\xa9\r\n",
+         {{"Main.Volume", "-30"}, {"Source8.Name", "\xe9"}},
+         {}},
+        // Not UTF-8 as a whole: every byte is one character, also where two
+        // happen to look like UTF-8.
+        {"Latin-1 (an earlier backup)",
+         "# rxx4-loader user settings backup\n# model: R514\nSource8.Name=Caf\xe9\n"
+         "Source1.Name=\xc3\xa9\n",
+         {{"Source8.Name", "Caf\xe9"}, {"Source1.Name", "\xc3\xa9"}},
+         {"settings file read as Latin-1 (it is not UTF-8)"}},
+        {"CRLF line ends",
+         "Main.Volume=-30\r\nMain.Mute=On\r\nZone2.Volume=\r\n",
+         {{"Main.Volume", "-30"}, {"Main.Mute", "On"}, {"Zone2.Volume", ""}},
+         {}},
+        {"spaces and tabs around the equals sign and at the line ends",
+         " Main.Volume = -30 \t\n\tMain.Mute\t=\tOn\nSource1.Name =  My  DVD  \n"
+         "Source2.Name = \" Quoted \"\nSource3.Name=\"\"\nSource4.Name=\"5\n",
+         {{"Main.Volume", "-30"},
+          {"Main.Mute", "On"},
+          {"Source1.Name", "My  DVD"},
+          {"Source2.Name", " Quoted "},
+          {"Source3.Name", ""},
+          {"Source4.Name", "\"5"}},
+         {}},
+        {"a key given again, also in other letter case: the later line wins",
+         "Main.Volume=-30\nMain.Mute=On\nMain.Volume=-25\nMAIN.VOLUME = -20\n",
+         {{"Main.Volume", "-20"}, {"Main.Mute", "On"}},
+         {"settings file line 3 sets Main.Volume again (line 1 did first): the value of line 3 "
+          "is used",
+          "settings file line 4 sets Main.Volume again (line 3 did first): the value of line 4 "
+          "is used"}},
+        {"a character the unit cannot hold: the line is skipped, an earlier value stands",
+         "Source1.Name=DVD\nSource1.Name=10 \xe2\x82\xac\nMain.Volume=-30\n",
+         {{"Source1.Name", "DVD"}, {"Main.Volume", "-30"}},
+         {"settings file line 2 skipped: the unit cannot hold U+20AC in Source1.Name (one byte "
+          "per character, Latin-1)"}},
+    };
+    const std::string path = m_dir + "/edited.txt";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        CUnitSettings settings;
+        int count = -1;
+        LogCapture log;
+        ASSERT_TRUE(SettingsBackup::Read(path, settings, count));
+        EXPECT_EQ(c.values, Reported(settings));
+        EXPECT_EQ(static_cast<int>(c.values.size()), count);
+        std::vector<wxString> lines = c.lines;
+        lines.push_back(wxString::Format("settings read from %s: %d", path, count));
+        EXPECT_EQ(lines, log.Lines());
+    }
+}
+
+TEST_F(SettingsBackupTest, EveryByteTheUnitSendsComesBackAsItWas)
+{
+    std::string high, low;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high += static_cast<char>(b);
+    // Everything but the line ends (which end the unit's reply) and NUL.
+    for (int b = 0x01; b < 0x80; ++b)
+        if (b != '\r' && b != '\n')
+            low += static_cast<char>(b);
+    const std::map<std::string, std::string> values = {
+        {"Source8.Name", high},         {"Source1.Name", low},  {"Source2.Name", " \xe9 padded\t"},
+        {"Source3.Name", "\"quoted\""}, {"Source4.Name", "\""}, {"Source5.Name", ""},
+        {"Preset1.Name", "#1 = \xa0"},
+    };
+    CUnitSettings unit;
+    for (const auto& value : values)
+        ASSERT_TRUE(unit.SetReportedValue(value.first, Latin1(value.second)));
+    const wxString path = SettingsBackup::Write(unit, m_header);
+    ASSERT_FALSE(path.empty());
+    // The file is UTF-8: what an editor shows is what the unit holds.
+    const std::string bytes = FileBytes(path);
+    EXPECT_NE(std::string::npos, bytes.find("Source8.Name=\xc2\x80\xc2\x81"));
+    EXPECT_NE(std::string::npos, bytes.find("\xc3\xbe\xc3\xbf\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\nSource2.Name=\" \xc3\xa9 padded\t\"\n"));
+
+    CUnitSettings read;
+    int count = -1;
+    ASSERT_TRUE(SettingsBackup::Read(path, read, count));
+    EXPECT_EQ(static_cast<int>(values.size()), count);
+    EXPECT_EQ(values, Reported(read));
+}
+
+TEST_F(SettingsBackupTest, AFileOfAnotherModelIsReadWithAWarning)
+{
+    const std::string path = m_dir + "/r514.txt";
+    std::ofstream(path) << "# rxx4-loader user settings backup\n# model: R514\nMain.Volume=-30\n";
+    const struct
+    {
+        const char* unitModel;
+        bool warned;
+    } cases[] = {{"", false}, {"R514", false}, {"r514", false}, {"R544", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.unitModel);
+        CUnitSettings settings;
+        int count = -1;
+        LogCapture log;
+        ASSERT_TRUE(SettingsBackup::Read(path, settings, count, c.unitModel));
+        EXPECT_EQ(1, count);
+        EXPECT_EQ(c.warned, log.Contains("warning: settings file is for model R514, the unit is "
+                                         "R544: restoring anyway"));
+        EXPECT_EQ(c.warned ? 2u : 1u, log.Lines().size());
+    }
+}
+
+TEST_F(SettingsBackupTest, OnlyARegularFileOfABackupsSizeIsRead)
+{
+    fs::create_directory(m_dir + "/folder");
+    ASSERT_EQ(0, ::mkfifo((m_dir + "/fifo").c_str(), 0600));
+    std::ofstream(m_dir + "/big.txt") << "Main.Volume=-30\n";
+    fs::resize_file(m_dir + "/big.txt", SettingsBackup::kMaxFileBytes + 1);
+    // The FIFO has no writer: opening it as a file would wait for ever.
+    const struct
+    {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {m_dir + "/folder", "is a folder"},
+        {m_dir + "/fifo", "is not a regular file (a FIFO)"},
+        {"/dev/null", "is not a regular file (a device)"},
+        {m_dir + "/big.txt",
+         "is larger than a settings backup can be (1048577 bytes, at most 1048576)"},
+    };
+    CUnitSettings settings;
+    ASSERT_TRUE(settings.SetReportedValue("Main.Volume", "-35"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        int count = -1;
+        LogCapture log;
+        EXPECT_FALSE(SettingsBackup::Read(c.path, settings, count));
+        EXPECT_EQ(0, count);
+        EXPECT_EQ((std::vector<wxString>{"settings file refused: " + c.path + " " + c.why}),
+                  log.Lines());
+        EXPECT_EQ(Reported(settings), (std::map<std::string, std::string>{{"Main.Volume", "-35"}}));
+    }
+
+    // At the bound, a file is read like any other.
+    std::string exact = "Main.Volume=-30\n#";
+    exact.append(static_cast<size_t>(SettingsBackup::kMaxFileBytes) - exact.size(), 'x');
+    std::ofstream(m_dir + "/big.txt", std::ios::binary | std::ios::trunc) << exact;
+    int count = -1;
+    ASSERT_TRUE(SettingsBackup::Read(m_dir + "/big.txt", settings, count));
+    EXPECT_EQ(Reported(settings), (std::map<std::string, std::string>{{"Main.Volume", "-30"}}));
 }
