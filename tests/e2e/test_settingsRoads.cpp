@@ -113,6 +113,47 @@ TEST_F(SettingsRoads, HalfAnsweredGroupIsAskedAgainAndYesLoadsAndWritesBackWhatW
     CloseFinishedPage(loader);
 }
 
+TEST_F(SettingsRoads, LinesOfAGroupThatPausedCountWhenTheyComeBeforeTheHandOver)
+{
+    // The last group pauses 2500 ms after its first line, every time it is
+    // asked: both reads give up before the rest of it comes.
+    SimUnit unit(
+        {"--model", "R544", "--group-pause", "Terminal=2500", "--set", "Terminal.Source=Source2"});
+    ASSERT_TRUE(unit.IsRunning());
+    const auto started = std::chrono::steady_clock::now(); // the unit's clock runs longer
+    LoaderProcess loader({"-mcu", m_mcuFile, "-com", unit.LinkPath()}, Env());
+    ASSERT_TRUE(loader.IsRunning());
+    const Window question = loader.WaitForWindow(MISSING, 30000);
+    ASSERT_NE(question, 0u) << Joined(loader.LogMessages());
+    EXPECT_TRUE(loader.HasLogMessage("settings missing from Terminal: Source, VFD.Enabled"));
+
+    // The owner reads the question while the rest of the first answer arrives.
+    int64_t due = 0;
+    for (const SimUnit::Event& e : unit.EventsNamed("reply"))
+        if (e.value("text", "") == "Terminal.VFD.Enabled=Yes")
+        {
+            due = e["due"].get<int64_t>();
+            break;
+        }
+    ASSERT_GT(due, 0);
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(due + 500));
+    loader.TypeKeys(question, {"alt+y"});
+    ASSERT_TRUE(loader.WaitForLogMessage("restore user settings complete", 60000))
+        << Joined(loader.LogMessages());
+    EXPECT_TRUE(
+        InOrder(loader.LogMessages(),
+                {"settings missing: load anyway selected", "settings read late: *",
+                 "settings backup: *", "download boot loader OK", "615 of 615 settings restored"}));
+    // The owner's value went back after the load.
+    const SimUnit::Event reset = unit.EventsNamed("settings_reset").at(0);
+    std::string source;
+    for (const SimUnit::Event& e : unit.EventsNamed("setting"))
+        if (e["key"] == "Terminal.Source" && e["t"].get<long>() >= reset["t"].get<long>())
+            source = e["value"];
+    EXPECT_EQ(source, "Source2");
+    CloseFinishedPage(loader);
+}
+
 TEST_F(SettingsRoads, RestoreToAUnitThatTakesNoSettingCountsNone)
 {
     const std::string backup = WriteTestFile(
