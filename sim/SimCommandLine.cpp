@@ -102,9 +102,18 @@ Faults:
   --rom-ignore HEX         the boot ROM does not answer this command (e.g. B4) [rom_ignore]
   --unsolicited LINE       send LINE before every answer [unsolicited: [LINE]]
   --unsolicited-every-ms MS   and also this often [unsolicited_every_ms]
+  --partial-group GROUP=N  GROUP? is answered with only the first N keys of the group
+                           [partial_groups: {GROUP: N} or {GROUP: {keys, times}}]
+  --group-pause GROUP=MS   the answer to GROUP? pauses MS after its first line (the rest
+                           follows late) [group_pause: {GROUP: MS} or {GROUP: {ms, after, times}}]
+  --confirm-settings N     only the first N settings written are kept and confirmed; later
+                           ones get no answer and change nothing [confirm_settings]
+  --silent-after-settings N   once N settings were written, the main firmware answers
+                           nothing at all (as --silent) [silent_after_settings]
 
 In a scenario file the faults no_answer, refuse_upgrade, no_announce, drop_ack,
-wrong_checksum, no_checksum, missing_sector_crcs and rom_status also take a count: true
+wrong_checksum, no_checksum, missing_sector_crcs, rom_status, partial_groups and
+group_pause also take a count: true
 (always), a number (the first N times) or an object with "times", so that a
 retry can succeed, for example {"refuse_upgrade": 1} or
 {"drop_ack": {"loader": "ZN782", "index": 10, "times": 1}}.
@@ -139,9 +148,14 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
         {"--rom-status", "rom_status"},
     };
     const std::map<std::string, std::string> intKeys = {
-        {"--line-rate", "line_rate"},           {"--dsp-burn-ms", "dsp_burn_ms"},
-        {"--power-on-ms", "power_on_ms"},       {"--ack-delay-ms", "ack_delay_ms"},
-        {"--reply-delay-ms", "reply_delay_ms"}, {"--unsolicited-every-ms", "unsolicited_every_ms"},
+        {"--line-rate", "line_rate"},
+        {"--dsp-burn-ms", "dsp_burn_ms"},
+        {"--power-on-ms", "power_on_ms"},
+        {"--ack-delay-ms", "ack_delay_ms"},
+        {"--reply-delay-ms", "reply_delay_ms"},
+        {"--unsolicited-every-ms", "unsolicited_every_ms"},
+        {"--confirm-settings", "confirm_settings"},
+        {"--silent-after-settings", "silent_after_settings"},
     };
     const std::map<std::string, std::string> flagKeys = {
         {"--recovery", "recovery"},
@@ -215,6 +229,10 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
             sc["rom_ignore"].push_back(value);
         else if (opt == "--unsolicited")
             sc["unsolicited"].push_back(value);
+        else if (opt == "--partial-group" && Split(value, '=', a, b) && ParseInt(b, n) && n >= 0)
+            sc["partial_groups"][a] = n;
+        else if (opt == "--group-pause" && Split(value, '=', a, b) && ParseInt(b, n) && n >= 0)
+            sc["group_pause"][a] = n;
         else
         {
             error = "unknown option or bad value: " + opt + " " + value;

@@ -25,7 +25,12 @@
 //                      name "window", loader, n, unacknowledged, window, count: block n
 //                      arrived while the loader already held window blocks without
 //                      an "OK" on the line (a real loader's buffer would lose it);
-//                      count is the number of such blocks since the unit started
+//                      count is the number of such blocks since the unit started;
+//                      name "partial_group", key, keys: a group answered with only
+//                      its first keys lines; name "group_pause", key, ms: a pause
+//                      inside a group's answer; name "unconfirmed", key: a setting
+//                      neither kept nor confirmed (confirm_settings); name
+//                      "silent_after_settings", text: a command not answered
 // Main firmware (line protocol):
 //   "command"          text: one command line received
 //   "reply"            text, due (ms when it leaves; later than t for late answers):

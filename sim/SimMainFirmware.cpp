@@ -62,8 +62,15 @@ void SimMainFirmware::OnTick()
 void SimMainFirmware::HandleLine(const std::string& line)
 {
     m_unit.Log("command", {{"text", line}});
-    if (m_unit.Scenario().silent)
+    const SimScenario& sc = m_unit.Scenario();
+    if (sc.silent)
         return;
+    // A unit that hung after taking some settings hears nothing more.
+    if (sc.silentAfterSettings >= 0 && m_unit.State().settingsWritten >= sc.silentAfterSettings)
+    {
+        m_unit.Log("fault", {{"name", "silent_after_settings"}, {"text", line}});
+        return;
+    }
     const size_t eq = line.find('=');
     if (eq != std::string::npos && eq > 0)
         Setting(line.substr(0, eq), line.substr(eq + 1));
@@ -144,12 +151,31 @@ void SimMainFirmware::Query(const std::string& key)
         Answer(st.settings.Key(index), st.settings.Value(index), delay);
         return;
     }
-    const std::vector<int> group = st.settings.Group(key);
+    std::vector<int> group = st.settings.Group(key);
     if (!group.empty())
     {
+        // A busy unit may cut a group's answer short, or pause in the middle of it.
+        const auto cut = sc.partialGroups.find(lower);
+        if (cut != sc.partialGroups.end() && cut->second.keys < static_cast<int>(group.size()) &&
+            cut->second.fault.Take())
+        {
+            m_unit.Log("fault",
+                       {{"name", "partial_group"}, {"key", key}, {"keys", cut->second.keys}});
+            group.resize(static_cast<size_t>(cut->second.keys));
+        }
+        int pauseMs = 0;
+        size_t pauseAfter = group.size();
+        const auto pause = sc.groupPauses.find(lower);
+        if (pause != sc.groupPauses.end() && pause->second.fault.Take())
+        {
+            m_unit.Log("fault", {{"name", "group_pause"}, {"key", key}, {"ms", pause->second.ms}});
+            pauseMs = pause->second.ms;
+            pauseAfter = static_cast<size_t>(pause->second.after);
+        }
         SendUnsolicited(delay);
-        for (int i : group)
-            Answer(st.settings.Key(i), st.settings.Value(i), delay);
+        for (size_t n = 0; n < group.size(); ++n)
+            Answer(st.settings.Key(group[n]), st.settings.Value(group[n]),
+                   delay + (n >= pauseAfter ? pauseMs : 0));
         return;
     }
     m_unit.Log("unknown_command", {{"text", key + "?"}});
@@ -200,6 +226,12 @@ void SimMainFirmware::Setting(const std::string& key, const std::string& value)
     if (index < 0)
     {
         m_unit.Log("unknown_command", {{"text", key + "=" + value}});
+        return;
+    }
+    // A unit that stopped taking settings: neither kept nor confirmed.
+    if (sc.confirmSettings >= 0 && st.settingsWritten >= sc.confirmSettings)
+    {
+        m_unit.Log("fault", {{"name", "unconfirmed"}, {"key", st.settings.Key(index)}});
         return;
     }
     st.settings.Set(index, value);

@@ -208,6 +208,39 @@ bool SimScenario::Apply(const json& j, std::string& error)
                     unsolicited.push_back(s.get<std::string>());
             else if (key == "unsolicited_every_ms")
                 unsolicitedEveryMs = v.get<int>();
+            else if (key == "partial_groups")
+                for (auto s = v.begin(); s != v.end(); ++s)
+                {
+                    // A number of keys, or an object with "keys" and "times".
+                    SimGroupCut cut;
+                    const json& g = s.value();
+                    cut.keys = g.is_object() ? g.at("keys").get<int>() : g.get<int>();
+                    if (g.is_object())
+                        cut.fault = ParseFault(g);
+                    if (cut.keys < 0)
+                        throw std::runtime_error("a number of keys of 0 or more expected");
+                    partialGroups[SimLower(s.key())] = cut;
+                }
+            else if (key == "group_pause")
+                for (auto s = v.begin(); s != v.end(); ++s)
+                {
+                    // Milliseconds, or an object with "ms", "after" and "times".
+                    SimGroupPause pause;
+                    const json& g = s.value();
+                    pause.ms = g.is_object() ? g.at("ms").get<int>() : g.get<int>();
+                    if (g.is_object())
+                    {
+                        pause.after = g.value("after", 1);
+                        pause.fault = ParseFault(g);
+                    }
+                    if (pause.ms < 0 || pause.after < 1)
+                        throw std::runtime_error("ms of 0 or more and after of 1 or more expected");
+                    groupPauses[SimLower(s.key())] = pause;
+                }
+            else if (key == "confirm_settings")
+                confirmSettings = v.get<int>();
+            else if (key == "silent_after_settings")
+                silentAfterSettings = v.get<int>();
             else
                 throw std::runtime_error("unknown key");
         }

@@ -44,6 +44,23 @@ struct SimMissingCrcs
     SimFault fault;
 };
 
+// A settings group whose answer to "GROUP?" is cut short: only its first keys
+// lines are sent, as often as fault says.
+struct SimGroupCut
+{
+    int keys = 0;
+    SimFault fault{-1};
+};
+
+// A pause inside the answer to "GROUP?": the lines after the first after
+// leave ms later than they would, as often as fault says.
+struct SimGroupPause
+{
+    int ms = 0;
+    int after = 1;
+    SimFault fault{-1};
+};
+
 // Everything that makes one simulated unit: its identity, its memory and the
 // faults to inject. The JSON keys (scenario file, and --option values of the
 // command line) are listed by SimCommandLine's help text.
@@ -89,8 +106,13 @@ struct SimScenario
     std::string romStatus;       // boot ROM: bytes answered to 0x70 instead of SRD, SRD1
     SimFault romStatusFault;     // how often romStatus applies
     std::set<uint8_t> romIgnore; // boot ROM: commands it does not answer (for example 0xB4)
-    std::vector<std::string> unsolicited; // lines sent before every answer
-    int unsolicitedEveryMs = 0;           // and also this often while the firmware runs
+    std::vector<std::string> unsolicited;             // lines sent before every answer
+    int unsolicitedEveryMs = 0;                       // and also this often while the firmware runs
+    std::map<std::string, SimGroupCut> partialGroups; // lower-case group -> cut answer
+    std::map<std::string, SimGroupPause> groupPauses; // lower-case group -> pause in its answer
+    int confirmSettings = -1; // settings taken and confirmed; later ones are ignored (-1: all)
+    int silentAfterSettings =
+        -1; // after this many settings the firmware answers nothing (-1: never)
 
     // Applies a scenario object onto this one (keys not given keep their values).
     // On false, error says which key was wrong.

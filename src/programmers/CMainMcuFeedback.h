@@ -33,6 +33,14 @@ public:
     // could not be asked (the user is leaving).
     virtual bool AskPowerCycleRetry() = 0;
 
+    // Some of the unit's user settings could not be read (missing of total,
+    // in the groups named, comma-separated), and loading the main firmware
+    // resets them all to factory values: asks whether to load anyway. True
+    // loads; false stops before anything is sent to the unit, also when the
+    // question could not be asked (the user is leaving). Asked once, before
+    // the first attempt.
+    virtual bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) = 0;
+
     // True once the user has left the program: the load stops at its next
     // wait and touches neither the setup nor the page again.
     virtual bool ShouldStop() const = 0;

@@ -113,11 +113,9 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::Run()
         if (!m_setup.m_fast)
         {
             // Read once, before the first attempt: a retry keeps what was read.
-            m_setup.m_settings.RetrieveFromUnit(*m_setup.m_port, m_setup.m_detected.m_mainVersion,
-                                                m_setup.m_logSettings);
-            if (Stopped())
-                return Outcome::Stopped;
-            BackUpSettings();
+            const Outcome saved = SaveSettings();
+            if (saved != Outcome::Loaded)
+                return saved;
         }
         ok = DoUpgrade();
     }
@@ -147,10 +145,61 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::Run()
     {
         // A new main image starts with factory settings: the user's go back.
         m_feedback.ShowStatus(_("Restoring user settings..."));
-        m_setup.m_settings.RestoreToUnit(*m_setup.m_port, m_feedback, m_setup.m_logSettings);
+        if (!RestoreSettings())
+            return Outcome::Stopped;
         if (!m_link->Pause(kAfterRestoreMs))
             return Outcome::Stopped;
     }
+    return Outcome::Loaded;
+}
+
+CMainMcuProgrammer::Outcome CMainMcuProgrammer::SaveSettings()
+{
+    CComPort& port = *m_setup.m_port;
+    CUnitSettings& settings = m_setup.m_settings;
+    const wxString& version = m_setup.m_detected.m_mainVersion;
+
+    // A run from a module file skips the detection that reads the serial
+    // number; the backup file is named after it. Asked before the settings,
+    // whose lines the wait for its answer would pass over.
+    if (m_setup.m_programFromFile && m_setup.m_serialNumber.empty())
+    {
+        m_setup.m_serialNumber = UnitProtocol::QueryValue(port, wxS("Main.Serial"), kQueryMs);
+        wxLogMessage("serial number: %s", m_setup.m_serialNumber);
+        if (Stopped())
+            return Outcome::Stopped;
+    }
+
+    settings.RetrieveFromUnit(port, version, m_setup.m_logSettings);
+    if (Stopped())
+        return Outcome::Stopped;
+    settings.TakeLateLines(port, version, m_setup.m_logSettings);
+
+    // A new main image starts with factory settings: whatever could not be
+    // read is lost with the load. The owner decides, before anything is sent.
+    if (settings.GetMissingCount() > 0)
+    {
+        wxString groups;
+        for (const wxString& group : settings.GetMissingGroups())
+            groups << (groups.empty() ? "" : ", ") << group;
+        const bool load =
+            m_feedback.AskLoadWithoutSettings(static_cast<int>(settings.GetMissingCount()),
+                                              static_cast<int>(settings.GetMap().size()), groups);
+        if (Stopped())
+            return Outcome::Stopped;
+        if (!load)
+        {
+            wxLogMessage("settings missing: main firmware not loaded");
+            SetResult(LoadResults::kNotLoaded);
+            m_feedback.ShowStatus(_("Main firmware not loaded"));
+            return Outcome::Cancelled;
+        }
+        wxLogMessage("settings missing: load anyway selected");
+        // Lines that came while the owner thought it over still count; the
+        // hand-over's wait would pass over them.
+        settings.TakeLateLines(port, version, m_setup.m_logSettings);
+    }
+    BackUpSettings();
     return Outcome::Loaded;
 }
 
@@ -161,7 +210,18 @@ void CMainMcuProgrammer::BackUpSettings()
     header.serialNumber = m_setup.m_serialNumber;
     header.mainVersion = m_setup.m_detected.m_mainVersion;
     // Its failure is logged there and never stops the load.
-    SettingsBackup::Write(m_setup.m_settings, header);
+    m_setup.m_settingsBackupFile = SettingsBackup::Write(m_setup.m_settings, header);
+}
+
+bool CMainMcuProgrammer::RestoreSettings()
+{
+    const int confirmed =
+        m_setup.m_settings.RestoreToUnit(*m_setup.m_port, m_feedback, m_setup.m_logSettings);
+    if (Stopped())
+        return false;
+    m_setup.m_settingsToRestore = static_cast<int>(m_setup.m_settings.GetReportedCount());
+    m_setup.m_settingsConfirmed = confirmed;
+    return true;
 }
 
 CMainMcuProgrammer::Outcome CMainMcuProgrammer::RestoreFromFile()
@@ -169,7 +229,7 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::RestoreFromFile()
     const wxString& path = m_setup.m_restoreSettingsFile;
     wxLogMessage("restore settings from %s", path);
     int count = 0;
-    if (!SettingsBackup::Read(path, m_setup.m_settings, count))
+    if (!SettingsBackup::Read(path, m_setup.m_settings, count, m_setup.m_detected.m_model))
     {
         wxLogMessage("cannot read settings file %s", path);
         SetResult(LoadResults::kError);
@@ -178,12 +238,26 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::RestoreFromFile()
     if (Stopped())
         return Outcome::Stopped;
     m_feedback.ShowStatus(_("Restoring user settings..."));
-    m_setup.m_settings.RestoreToUnit(*m_setup.m_port, m_feedback, m_setup.m_logSettings);
-    if (Stopped())
+    if (!RestoreSettings())
         return Outcome::Stopped;
-    SetResult(wxString::Format(_("Settings restored: %d"), count));
-    m_feedback.ShowStatus(_("User settings restored"));
+    // What the unit confirmed, not what the file held.
+    SetResult(wxString::Format(_("Settings restored: %d"), m_setup.m_settingsConfirmed));
+    m_feedback.ShowStatus(m_setup.m_settingsConfirmed == m_setup.m_settingsToRestore
+                              ? _("User settings restored")
+                              : _("Not every user setting was restored"));
     return Outcome::Loaded;
+}
+
+bool CMainMcuProgrammer::WriteFailed(const wxChar* result)
+{
+    if (Stopped())
+        return false;
+    // The port is gone (an adapter unplugged) or the unit stopped reading: the
+    // attempt cannot go on, and waiting for answers would only take longer.
+    wxLogMessage("writing to the unit failed");
+    if (result != nullptr)
+        SetResult(result);
+    return false;
 }
 
 bool CMainMcuProgrammer::Settle()
@@ -253,7 +327,11 @@ bool CMainMcuProgrammer::SendMainImage()
             return programmingError();
         const uint32_t end = size - k * kBlockSize;
         const uint32_t start = end > kBlockSize ? end - kBlockSize : 0;
-        port.Write(data + start, static_cast<int>(end - start)); // a lost byte costs its "OK"
+        if (!port.Write(data + start, static_cast<int>(end - start)))
+        {
+            WriteFailed();
+            return programmingError();
+        }
         ++outstanding;
     }
     while (outstanding > 0)
@@ -293,7 +371,8 @@ bool CMainMcuProgrammer::RunRenesasLoader()
 {
     CComPort& port = *m_setup.m_port;
 
-    port.WriteByte(kRomVersion);
+    if (!port.WriteByte(kRomVersion))
+        return WriteFailed(LoadResults::kError);
     unsigned char version[kRomVersionLength];
     int got = 0;
     m_link->Read(version, kRomVersionLength, &got, kRomReplyMs);
@@ -304,7 +383,8 @@ bool CMainMcuProgrammer::RunRenesasLoader()
     else
         wxLogMessage("could not determine Renesas boot loader version");
 
-    port.WriteByte(kRom115200);
+    if (!port.WriteByte(kRom115200))
+        return WriteFailed(LoadResults::kError);
     if (!m_link->ExpectByte(kRom115200, kRomReplyMs))
     {
         if (Stopped())
@@ -316,8 +396,9 @@ bool CMainMcuProgrammer::RunRenesasLoader()
     port.SetBaudRate(kFastBaud);
 
     // Unlock: the ID code at 0x0FFFDF; the status then says whether it matched.
-    port.Write(RenesasIdCheckCommand, static_cast<int>(RenesasIdCheckCommandSize));
-    port.WriteByte(kRomReadStatus);
+    if (!port.Write(RenesasIdCheckCommand, static_cast<int>(RenesasIdCheckCommandSize)) ||
+        !port.WriteByte(kRomReadStatus))
+        return WriteFailed(LoadResults::kError);
     unsigned char status[2] = {0, 0};
     got = 0;
     m_link->Read(status, 2, &got, kRomReplyMs);
@@ -332,10 +413,12 @@ bool CMainMcuProgrammer::RunRenesasLoader()
     }
 
     // The RAM program runs at once and takes the MCU loader, which announces itself.
-    port.Write(RenesasDownloadCommand, static_cast<int>(RenesasDownloadCommandSize));
+    if (!port.Write(RenesasDownloadCommand, static_cast<int>(RenesasDownloadCommandSize)))
+        return WriteFailed(LoadResults::kError);
     if (!m_link->Pause(kRomDownloadPauseMs))
         return false;
-    port.Write(McuLoaderImage, static_cast<int>(McuLoaderImageSize));
+    if (!port.Write(McuLoaderImage, static_cast<int>(McuLoaderImageSize)))
+        return WriteFailed(LoadResults::kError);
     if (port.WaitFor(wxS("^Main.Upgrade=MCU$"), true, kModelLineMs))
     {
         wxLogMessage("download boot loader OK");
@@ -354,19 +437,23 @@ bool CMainMcuProgrammer::SyncRenesasLoader()
     port.SetBaudRate(kRomBaud);
     port.Purge();
     // The boot ROM counts 16 fillers before it takes a speed command.
+    // A write that fails means no boot ROM can be reached this way.
     for (int i = 0; i < kRomSyncFillers; ++i)
     {
-        port.WriteByte(kRomFiller);
+        if (!port.WriteByte(kRomFiller))
+            return false;
         if (!m_link->Pause(kRomFillerPauseMs))
             return false;
     }
-    port.WriteByte(kRom9600);
+    if (!port.WriteByte(kRom9600))
+        return false;
     if (!m_link->Pause(kRomBaudPauseMs))
         return false;
     if (!m_link->ExpectByte(kRom9600, 0))
         return false;
     // A boot ROM answers the status command with exactly SRD and SRD1.
-    port.WriteByte(kRomReadStatus);
+    if (!port.WriteByte(kRomReadStatus))
+        return false;
     unsigned char status[kRomStatusReadMax];
     int got = 0;
     m_link->Read(status, kRomStatusReadMax, &got, kRomReplyMs);
@@ -386,7 +473,8 @@ bool CMainMcuProgrammer::RetryAfterPowerCycle()
     // No boot ROM: the main firmware should be back and name its model.
     CComPort& port = *m_setup.m_port;
     port.SetBaudRate(kFastBaud);
-    port.WriteCommand(wxS("Main.Model?"));
+    if (!port.WriteCommand(wxS("Main.Model?")))
+        return WriteFailed(LoadResults::kError);
     if (port.WaitFor(ModelLinePattern(), true, kModelLineMs))
     {
         const wxString version = UnitProtocol::QueryValue(port, wxS("Main.Version"), kQueryMs);

@@ -13,15 +13,19 @@
 // 10000 ms; then the loader's CRC-32 of what it received is compared.
 //
 // Run() is the whole job of the wizard's main MCU step: settings read and
-// backed up before the first attempt (not in recovery mode, not with -fast),
+// backed up before the first attempt (not in recovery mode, not with -fast);
+// when some could not be read, the owner is asked whether to load anyway
+// (they would be reset to factory values) or to leave the unit untouched;
 // attempts until one succeeds or the user cancels (asking for a power cycle
-// between them), the unit settled, the settings written back. With a settings
-// file to restore (m_restoreSettingsFile) it loads no firmware and only writes
-// that file's settings.
+// between them), the unit settled, the settings written back and counted.
+// With a settings file to restore (m_restoreSettingsFile) it loads no
+// firmware and only writes that file's settings.
+// A write to the unit that fails ends the attempt at once (the port is gone).
 //
 // It reads and writes the setup (m_port, which must be open, the flags, the
 // result text of MODULE_MAIN, m_mainLoaded, m_detected's main version,
-// m_settings, m_mcuData) and reports through the feedback. Once the feedback
+// m_serialNumber, m_settings, m_settingsToRestore, m_settingsConfirmed,
+// m_settingsBackupFile, m_mcuData) and reports through the feedback. Once the feedback
 // says stop it returns at its next wait (within about 50 ms, except inside the
 // loader hand-over, the settings transfers or a line wait of at most 1000 ms)
 // and writes nothing more to the setup.
@@ -44,7 +48,8 @@ public:
     enum class Outcome
     {
         Loaded,    // the firmware is in (or the settings file was written)
-        Cancelled, // the user cancelled the retry (or the settings file could not be read)
+        Cancelled, // the user cancelled the retry, or chose not to load without all
+                   // settings (or the settings file could not be read)
         Stopped,   // the user left the program: nothing more may be touched
     };
 
@@ -74,7 +79,17 @@ public:
 
 private:
     Outcome RestoreFromFile();
+    // Before the first attempt: the serial number when a run from a file has
+    // none, the settings (late lines too), the owner's decision when some are
+    // missing, the backup. Loaded to go on; Cancelled when the owner chose not
+    // to load (result "Not loaded", nothing sent to the unit); Stopped.
+    Outcome SaveSettings();
     void BackUpSettings();
+    // Writes the settings back and keeps the counts in the setup. False when stopped.
+    bool RestoreSettings();
+    // A write to the unit failed: logged, the result text becomes result (when
+    // given, and not stopped). Returns false.
+    bool WriteFailed(const wxChar* result = nullptr);
     void SetResult(const wxString& text);
     // The 50 ms break and 2000 ms pause after an attempt; what arrived
     // meanwhile is discarded. False when stopped.

@@ -99,6 +99,19 @@ bool CUpgradeMCUStep::AskPowerCycleRetry()
     return answer == wxOK;
 }
 
+bool CUpgradeMCUStep::AskLoadWithoutSettings(int missing, int total, const wxString& groups)
+{
+    const wxString message = wxString::Format(
+        _("%d of the unit's %d user settings could not be read (%s).\n\nLoading the main "
+          "firmware resets all user settings to their factory values: the settings that could "
+          "not be read will be lost and must be set again by hand.\n\nPress Yes to load the "
+          "main firmware anyway.\nPress No to stop and leave the unit as it is."),
+        missing, total, groups);
+    const int answer = ShowMessageBox(message, _("User Settings Not Read - Load Anyway?"),
+                                      wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    return answer == wxYES;
+}
+
 bool CUpgradeMCUStep::ShouldStop() const
 {
     return IsCancelled();

@@ -12,8 +12,10 @@
 // and the gauge. The worker (Entry) runs the whole load through
 // CMainMcuProgrammer, which does the talking to the unit; this step shows its
 // progress, asks the user to power-cycle the unit when an attempt failed
-// (OK retries, Cancel gives up), and moves the wizard on: to the finished
-// step in recovery mode, after a Cancel and after a settings restore; to
+// (OK retries, Cancel gives up) and whether to load although some user
+// settings could not be read (Yes loads, No leaves the unit untouched), and
+// moves the wizard on: to the finished step in recovery mode, after a Cancel
+// or a No and after a settings restore; to
 // detection when the build changed (it reads the unit again); else to the
 // next step. When the user confirms Exit meanwhile, the worker stops at its
 // next wait and returns without touching the setup or the page.
@@ -44,6 +46,7 @@ private:
     void TransferProgress(uint64_t done, uint64_t total) override;
     void TransferEnded() override;
     bool AskPowerCycleRetry() override;
+    bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) override;
     bool ShouldStop() const override;
 
     SimplePanel* m_simplePanel = nullptr;

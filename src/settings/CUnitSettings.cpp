@@ -5,6 +5,7 @@
 #include "DefaultSettings.h"
 
 #include <wx/log.h>
+#include <wx/regex.h>
 
 namespace
 {
@@ -13,6 +14,11 @@ namespace
 const int kRetrieveLineTimeoutMs = 1000;
 // A setting is acknowledged with a line naming its key, or not at all.
 const int kRestoreReplyTimeoutMs = 50;
+// After the last setting, confirmations still on their way get this long each.
+const int kRestoreLastReplyTimeoutMs = 200;
+// A unit sends one confirmation per setting, and maybe a line nobody asked for;
+// a unit that floods lines cannot hold a setting's wait beyond this many.
+const int kRestoreMaxLinesPerReply = 64;
 
 // The unit may spell a key in another letter case than the table. Such a reply
 // still belongs to the table's key: dropping it would lose the user's setting.
@@ -124,17 +130,50 @@ void CUnitSettings::TakeReplyLine(wxString line, const wxString& mainVersion, bo
     }
 }
 
+size_t CUnitSettings::ReportedInGroup(const wxString& group, size_t* tableKeys) const
+{
+    // The keys of a group follow one another in the map ("Source1." sorts
+    // before "Source10").
+    const wxString prefix = group + ".";
+    size_t keys = 0, reported = 0;
+    for (auto it = m_settings.lower_bound(prefix);
+         it != m_settings.end() && it->first.StartsWith(prefix); ++it)
+    {
+        ++keys;
+        reported += IsReported(it->first) ? 1 : 0;
+    }
+    if (tableKeys != nullptr)
+        *tableKeys = keys;
+    return reported;
+}
+
+std::vector<wxString> CUnitSettings::GetMissingGroups() const
+{
+    std::vector<wxString> groups;
+    for (size_t i = 0; i < kSettingGroupsCount; ++i)
+    {
+        size_t keys = 0;
+        if (ReportedInGroup(kSettingGroups[i], &keys) < keys)
+            groups.push_back(kSettingGroups[i]);
+    }
+    return groups;
+}
+
 bool CUnitSettings::AskGroups(CComPort& port, const std::vector<wxString>& groups,
-                              const wxString& mainVersion, bool logSettings,
-                              std::set<wxString>& heard, int& linesRead)
+                              const wxString& mainVersion, bool logSettings, int& linesRead)
 {
     // All group queries go out in one command; the unit answers each with one
     // line per setting of that group.
     wxString query;
     for (const wxString& group : groups)
         query << group << "?\r";
-    port.WriteCommand(query, true, true);
+    if (!port.WriteCommand(query, true, true))
+    {
+        wxLogMessage("settings retrieval stopped: the queries could not be sent");
+        return false;
+    }
 
+    std::set<wxString> heard;
     wxString line;
     while (port.ReadLine(line, kRetrieveLineTimeoutMs))
     {
@@ -152,41 +191,80 @@ void CUnitSettings::RetrieveFromUnit(CComPort& port, const wxString& mainVersion
 {
     wxLogMessage("retrieve current user settings");
 
-    std::vector<wxString> groups(kSettingGroups, kSettingGroups + kSettingGroupsCount);
-    std::set<wxString> heard;
+    const std::vector<wxString> groups(kSettingGroups, kSettingGroups + kSettingGroupsCount);
     int linesRead = 0;
-    const bool complete = AskGroups(port, groups, mainVersion, logSettings, heard, linesRead);
+    const bool complete = AskGroups(port, groups, mainVersion, logSettings, linesRead);
 
-    // A group the unit was too busy or too slow to answer within the second of
-    // silence that ends the reading gets one more chance: one more query of
-    // just the groups that sent nothing.
-    std::vector<wxString> silent;
-    for (const wxString& group : groups)
-        if (heard.count(group) == 0)
-            silent.push_back(group);
-    if (complete && !silent.empty())
+    // A group the unit was too busy or too slow to answer in full within the
+    // second of silence that ends the reading gets one more chance: one more
+    // query of just the groups that left keys out (or sent nothing at all).
+    const std::vector<wxString> again = GetMissingGroups();
+    if (complete && !again.empty())
     {
         wxString names;
-        for (const wxString& group : silent)
+        for (const wxString& group : again)
             names << (names.empty() ? "" : ", ") << group;
         wxLogMessage("settings asked again: %s", names);
-        AskGroups(port, silent, mainVersion, logSettings, heard, linesRead);
+        AskGroups(port, again, mainVersion, logSettings, linesRead);
     }
 
     wxLogMessage("settings read: %d of %d", static_cast<int>(m_reported.size()),
                  static_cast<int>(m_settings.size()));
-    for (const wxString& group : silent)
-        if (heard.count(group) == 0)
+    for (const wxString& group : GetMissingGroups())
+    {
+        if (ReportedInGroup(group) == 0)
+        {
             wxLogMessage("settings group not answering: %s", group);
+            continue;
+        }
+        // Compactly: the sub-keys of the group that are still missing.
+        const wxString prefix = group + ".";
+        wxString missing;
+        for (auto it = m_settings.lower_bound(prefix);
+             it != m_settings.end() && it->first.StartsWith(prefix); ++it)
+            if (!IsReported(it->first))
+                missing << (missing.empty() ? "" : ", ") << it->first.Mid(prefix.length());
+        wxLogMessage("settings missing from %s: %s", group, missing);
+    }
 }
 
-void CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool logSettings)
+int CUnitSettings::TakeLateLines(CComPort& port, const wxString& mainVersion, bool logSettings)
+{
+    // Only what has arrived already: nothing is asked and nothing waited for.
+    const size_t before = m_reported.size();
+    std::set<wxString> heard;
+    wxString line;
+    for (int lines = 0; lines < m_retrieveLineLimit && port.ReadLine(line, 0); ++lines)
+        TakeReplyLine(line, mainVersion, logSettings, heard);
+    const int more = static_cast<int>(m_reported.size() - before);
+    if (more > 0)
+        wxLogMessage("settings read late: %d more, %d of %d", more,
+                     static_cast<int>(m_reported.size()), static_cast<int>(m_settings.size()));
+    return more;
+}
+
+int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool logSettings)
 {
     wxLogMessage("restore user settings");
     // Only what the unit reported goes back: for any other key the unit keeps
     // what it has, which may well be the owner's setting that could not be read.
     const int total = static_cast<int>(m_reported.size());
+    std::set<wxString> confirmed;
+    // Keys sent but not confirmed within their wait, by lower-case key: the
+    // unit's confirmation may still come while the next key is awaited.
+    std::map<wxString, wxString> late;
+    auto creditLate = [&](const wxString& line)
+    {
+        const auto it = late.find(line.BeforeFirst('=').Lower());
+        if (it == late.end())
+            return;
+        confirmed.insert(it->second);
+        late.erase(it);
+    };
+
     int k = 0;
+    bool writeFailed = false;
+    wxString line;
     for (const auto& entry : m_settings)
     {
         if (!IsReported(entry.first))
@@ -196,11 +274,67 @@ void CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool 
         const wxString command = entry.first + "=" + entry.second;
         // Values hold the unit's own bytes (an accented letter in a name): they
         // go back as those bytes.
-        port.WriteCommandLatin1(command, true, true);
-        // The key is taken as a pattern: keys hold only letters, digits and ".",
-        // so any line containing the key matches.
-        if (!port.WaitFor(entry.first, true, kRestoreReplyTimeoutMs) && logSettings)
-            wxLogMessage("%s", command);
+        if (!port.WriteCommandLatin1(command, true, true))
+        {
+            // The port is gone (an adapter unplugged) or the unit stopped
+            // reading: nothing more can reach it.
+            wxLogMessage("restore user settings stopped: writing to the unit failed");
+            writeFailed = true;
+            break;
+        }
+        // The unit confirms a setting with a line that contains the key. The key
+        // is taken as a pattern: keys hold only letters, digits and ".", so any
+        // line containing the key matches.
+        const wxRegEx pattern(entry.first, wxRE_EXTENDED | wxRE_ICASE | wxRE_NOSUB);
+        bool ok = false;
+        for (int lines = 0; !ok && lines < kRestoreMaxLinesPerReply; ++lines)
+        {
+            if (!port.ReadLine(line, kRestoreReplyTimeoutMs))
+                break;
+            ok = pattern.Matches(line);
+            if (!ok)
+                creditLate(line);
+        }
+        if (ok)
+            confirmed.insert(entry.first);
+        else
+        {
+            late[entry.first.Lower()] = entry.first;
+            if (logSettings)
+                wxLogMessage("%s", command);
+        }
     }
-    wxLogMessage("restore user settings complete");
+    // The last confirmations may still be on their way.
+    for (int lines = 0; !writeFailed && !late.empty() && lines < kRestoreMaxLinesPerReply; ++lines)
+    {
+        if (!port.ReadLine(line, kRestoreLastReplyTimeoutMs))
+            break;
+        creditLate(line);
+    }
+
+    wxLogMessage("%d of %d settings restored", static_cast<int>(confirmed.size()), total);
+    // Each setting the unit did not take, by group: the owner has to set these
+    // again (or write the backup file to the unit later).
+    wxString group, names;
+    auto flush = [&]
+    {
+        if (!names.empty())
+            wxLogMessage("settings not restored: %s", names);
+        names.clear();
+    };
+    for (const auto& entry : m_settings)
+    {
+        if (!IsReported(entry.first) || confirmed.count(entry.first) != 0)
+            continue;
+        if (GroupOf(entry.first) != group)
+        {
+            flush();
+            group = GroupOf(entry.first);
+        }
+        names << (names.empty() ? "" : ", ") << entry.first;
+    }
+    flush();
+    if (static_cast<int>(confirmed.size()) == total)
+        wxLogMessage("restore user settings complete");
+    return static_cast<int>(confirmed.size());
 }

@@ -39,26 +39,47 @@ public:
     // Asks the unit for all its settings (one batched query of the 22 groups)
     // and merges every reply line over the stored values: lines are read until
     // none arrives within 1000 ms (or the line bound is hit, which is logged).
-    // Groups that sent no line of a table key are then asked once more, in one
-    // batch of just those groups ("settings asked again: Zone2, Zone3"), and read
-    // the same way. Every key a reply line names counts as reported, also when
-    // its value equals the stored one. Then logs "settings read: N of 615"
-    // (N = keys reported since the reset) and "settings group not answering: G"
-    // for each group still silent, in query order.
+    // Groups with a table key not reported yet (a group that sent nothing, or
+    // only some of its keys) are then asked once more, in one batch of just
+    // those groups ("settings asked again: Zone2, Preset3"), and read the same
+    // way. Every key a reply line names counts as reported, also when its value
+    // equals the stored one. Then logs "settings read: N of 615" (N = keys
+    // reported since the reset), "settings group not answering: G" for each
+    // group with no key reported and "settings missing from G: A, B.C" (the
+    // sub-keys) for each group with only some, in query order.
     // Keys are matched exactly, or else without regard to letter case (the value
     // is stored under the table's spelling); unknown keys change nothing.
     // mainVersion is the main firmware version detected before any load (see
     // AdjustRetrievedLine). With logSettings, changed values, unknown keys and
     // lines without "=" are logged.
+    // A failed write of the queries ends the retrieval at once (logged).
     void RetrieveFromUnit(CComPort& port, const wxString& mainVersion, bool logSettings);
+
+    // Takes the reply lines that have already arrived (no waiting) as a
+    // retrieval does: lines of a group that paused longer than the retrieval's
+    // second of silence. Returns how many keys were newly reported; when any
+    // were, logs "settings read late: K more, N of 615".
+    int TakeLateLines(CComPort& port, const wxString& mainVersion, bool logSettings);
+
+    // Table keys not reported since the reset, and the groups they belong to
+    // (in query order).
+    size_t GetMissingCount() const { return m_settings.size() - m_reported.size(); }
+    std::vector<wxString> GetMissingGroups() const;
 
     // Writes every reported setting back in map order as key=value (as Latin-1
     // bytes: CComPort::WriteCommandLatin1), waiting up to 50 ms per reply line
-    // for a line that contains the key; no retry, no abort. Keys not reported
-    // are not sent. progress gets 100*k/N before the k-th command is sent (N =
-    // the number of reported keys; nothing when N is 0). With logSettings,
-    // unacknowledged commands are logged. The map is unchanged.
-    void RestoreToUnit(CComPort& port, CProgressSink& progress, bool logSettings);
+    // for a line that contains the key (the unit's confirmation); no retry.
+    // A confirmation that comes late, while the next key is awaited, still
+    // counts for its key. Keys not reported are not sent. progress gets 100*k/N
+    // before the k-th command is sent (N = the number of reported keys;
+    // nothing when N is 0). A failed write ends the restore at once (the keys
+    // not sent count as not confirmed; logged).
+    // Logs "N of M settings restored" (M = the reported keys), then one line
+    // "settings not restored: G.A, G.B" per group naming each key the unit did
+    // not confirm, and "restore user settings complete" only when it confirmed
+    // every one. With logSettings, unconfirmed commands are logged as sent.
+    // Returns N, the number of settings the unit confirmed. The map is unchanged.
+    int RestoreToUnit(CComPort& port, CProgressSink& progress, bool logSettings);
 
     // Stores value for the table key that key names (exactly, or else without
     // regard to letter case) and marks it reported. False, and nothing changes,
@@ -97,10 +118,12 @@ private:
     // The table key that key names (exactly, or else ignoring case); end() if none.
     Map::iterator FindKey(const wxString& key);
     // Sends the queries of groups and merges the replies until a second of
-    // silence; heard collects the groups that sent a line of a table key. False
-    // when the line bound ended the reading (linesRead counts over both asks).
+    // silence. False when the write failed or the line bound ended the reading
+    // (linesRead counts over both asks); both are logged.
     bool AskGroups(CComPort& port, const std::vector<wxString>& groups, const wxString& mainVersion,
-                   bool logSettings, std::set<wxString>& heard, int& linesRead);
+                   bool logSettings, int& linesRead);
+    // How many keys of group were reported, and how many the table holds.
+    size_t ReportedInGroup(const wxString& group, size_t* tableKeys = nullptr) const;
 
     Map m_settings;
     std::set<wxString> m_reported; // table keys the unit reported since the reset

@@ -18,4 +18,7 @@ constexpr const wxChar* kProgramError = wxS("Program Error");
 // The image went across but the checksum the loader reported afterwards is
 // missing or different.
 constexpr const wxChar* kChecksumError = wxS("Checksum Error");
+// The load was not started: the user chose to keep the unit as it is (some
+// of its user settings could not be read, and a load would reset them).
+constexpr const wxChar* kNotLoaded = wxS("Not loaded");
 } // namespace LoadResults

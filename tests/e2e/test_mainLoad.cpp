@@ -298,9 +298,11 @@ TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
         const std::vector<std::string> lines = FileLines(backup);
         auto has = [&](const std::string& wanted)
         { return std::find(lines.begin(), lines.end(), wanted) != lines.end(); };
-        // A run from a file reads no more of the unit than its main version.
+        // A run from a file reads the main version, and the serial number
+        // that names the backup.
         EXPECT_TRUE(has("# model: R514"));
-        EXPECT_TRUE(has("# serial number: "));
+        EXPECT_TRUE(has("# serial number: 0012345"));
+        EXPECT_NE(backup.find("/R514_0012345_"), std::string::npos) << backup;
         EXPECT_TRUE(has("# main version: v1.40"));
         EXPECT_TRUE(has("Main.Volume=-12"));
         EXPECT_TRUE(has("Zone2.Source=4"));

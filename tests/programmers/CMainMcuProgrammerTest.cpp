@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -56,6 +58,11 @@ public:
         const size_t i = questions++;
         return i < answers.size() && answers[i]();
     }
+    bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) override
+    {
+        settingsQuestions.push_back({missing, total, groups});
+        return loadWithoutSettings && loadWithoutSettings();
+    }
     bool ShouldStop() const override
     {
         return stopAtProgressCount > 0 && progress.size() >= stopAtProgressCount &&
@@ -69,6 +76,15 @@ public:
     // One per expected question: true answers OK (retry), false Cancel.
     std::vector<std::function<bool()>> answers;
     size_t questions = 0;
+    // The question about settings that could not be read: what it was told,
+    // and the answer (true loads anyway; none: stop).
+    struct SettingsQuestion
+    {
+        int missing, total;
+        wxString groups;
+    };
+    std::vector<SettingsQuestion> settingsQuestions;
+    std::function<bool()> loadWithoutSettings;
     // Called with the number of gauge values so far, after each.
     std::function<void(size_t)> onProgress;
     // Say stop 200 ms after this many gauge values (0: never).
@@ -483,6 +499,255 @@ TEST_F(MainMcuProgrammer, ASettingsFileIsWrittenToTheUnitWithoutAnyLoad)
         written[e["key"]] = e["value"];
     EXPECT_EQ(written["Main.Volume"], "-12");
     EXPECT_EQ(written["Zone2.Source"], "4");
+    EXPECT_EQ(m_setup->m_settingsToRestore, 2);
+    EXPECT_EQ(m_setup->m_settingsConfirmed, 2);
+}
+
+// The lines of a text file.
+std::vector<std::string> FileLines(const wxString& path)
+{
+    std::ifstream in(path.ToStdString());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(MainMcuProgrammer, SettingsStillMissingAfterTheSecondAskAreTheOwnersDecisionBeforeTheLoad)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        nlohmann::json scenario;
+        bool load;          // the owner's answer
+        int missing;        // as the question says (0: no question)
+        const char* groups; // as the question names them
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {"silent group, stop",
+         {"--no-answer", "Preset1", "--set", "Preset1.Bass=5"},
+         {},
+         false,
+         78,
+         "Preset1",
+         {"settings asked again: Preset1", "settings read: 537 of 615",
+          "settings group not answering: Preset1", "settings missing: main firmware not loaded"}},
+        {"silent group, load anyway",
+         {"--no-answer", "Preset1"},
+         {},
+         true,
+         78,
+         "Preset1",
+         {"settings group not answering: Preset1", "settings missing: load anyway selected",
+          "download boot loader OK", "537 of 537 settings restored",
+          "restore user settings complete"}},
+        {"half-answered groups, stop",
+         {"--partial-group", "Terminal=1", "--partial-group", "Preset2=70"},
+         {},
+         false,
+         10,
+         "Preset2, Terminal",
+         {"settings asked again: Preset2, Terminal", "settings read: 605 of 615",
+          // The sub-keys in restore order.
+          "settings missing from Preset2: Name, Setup.DSPOptions, Setup.Display, "
+          "Setup.ListeningMode, Setup.PictureControls, Setup.Speaker, Setup.ToneControls, "
+          "Setup.Video",
+          "settings missing from Terminal: Source, VFD.Enabled",
+          "settings missing: main firmware not loaded"}},
+        {"half-answered group, load anyway",
+         {"--partial-group", "Terminal=1"},
+         {},
+         true,
+         2,
+         "Terminal",
+         {"settings missing from Terminal: Source, VFD.Enabled",
+          "settings missing: load anyway selected", "download boot loader OK",
+          "613 of 613 settings restored", "restore user settings complete"}},
+        // Cut short only the first time: the second ask completes the group.
+        {"half-answered once",
+         {},
+         {{"partial_groups", {{"Terminal", {{"keys", 1}, {"times", 1}}}}}},
+         true,
+         0,
+         "",
+         {"settings asked again: Terminal", "settings read: 615 of 615", "download boot loader OK",
+          "615 of 615 settings restored", "restore user settings complete"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--model", "R544", "--serial", "SN-77"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Start(args, c.scenario);
+        // A run from a file: detection did not read the serial number.
+        m_setup->m_programFromFile = true;
+        m_feedback.loadWithoutSettings = [&c] { return c.load; };
+        const bool loads = c.load || c.missing == 0;
+        EXPECT_EQ(Run(), loads ? Outcome::Loaded : Outcome::Cancelled);
+        EXPECT_TRUE(LoggedInOrder(c.lines));
+        EXPECT_EQ(m_feedback.questions, 0u) << "no retry question";
+
+        ASSERT_EQ(m_feedback.settingsQuestions.size(), c.missing > 0 ? 1u : 0u);
+        if (c.missing > 0)
+        {
+            EXPECT_EQ(m_feedback.settingsQuestions[0].missing, c.missing);
+            EXPECT_EQ(m_feedback.settingsQuestions[0].total, 615);
+            EXPECT_EQ(m_feedback.settingsQuestions[0].groups, c.groups);
+        }
+
+        // The serial number first, then the groups, each missing one asked twice.
+        const std::vector<std::string> commands = Commands();
+        ASSERT_GT(commands.size(), 2u);
+        EXPECT_EQ(commands[0], "Main.Serial?");
+        EXPECT_EQ(commands[1], "Main?");
+        EXPECT_EQ(m_setup->m_serialNumber, "SN-77");
+        const size_t handOvers =
+            size_t(std::count(commands.begin(), commands.end(), "Main.Upgrade=Boot"));
+        if (!loads)
+        {
+            // The unit is left as it was: not a byte of firmware, no setting.
+            EXPECT_EQ(handOvers, 0u);
+            EXPECT_TRUE(m_unit->EventsNamed("upgrade_request").empty());
+            EXPECT_TRUE(m_unit->EventsNamed("setting").empty());
+            EXPECT_EQ(m_setup->m_moduleResult[MODULE_MAIN], "Not loaded");
+            EXPECT_FALSE(m_setup->m_mainLoaded);
+            ASSERT_FALSE(m_feedback.statuses.empty());
+            EXPECT_EQ(m_feedback.statuses.back(), "Main firmware not loaded");
+            EXPECT_EQ(m_setup->m_settingsToRestore, -1);
+        }
+        else
+        {
+            EXPECT_EQ(handOvers, 1u);
+            EXPECT_EQ(m_setup->m_moduleResult[MODULE_MAIN], "Program OK");
+            EXPECT_EQ(m_setup->m_settingsToRestore, 615 - c.missing);
+            EXPECT_EQ(m_setup->m_settingsConfirmed, 615 - c.missing);
+            // The backup is named after the serial number read for it.
+            EXPECT_NE(m_setup->m_settingsBackupFile.Find("_SN-77_"), wxNOT_FOUND)
+                << m_setup->m_settingsBackupFile;
+        }
+        Fresh();
+    }
+}
+
+TEST_F(MainMcuProgrammer, LinesOfAGroupThatPausedStillCountUntilTheHandOver)
+{
+    // The last group pauses 2500 ms after its first line, the first time it is
+    // asked: the rest of it comes after both reads have given up (the second
+    // ask's answer queues behind it).
+    Start({"--model", "R544", "--set", "Terminal.Source=Source2"},
+          {{"group_pause", {{"Terminal", {{"ms", 2500}, {"times", 1}}}}}});
+    const auto started = std::chrono::steady_clock::now(); // the unit's clock runs longer
+    m_feedback.loadWithoutSettings = [&]
+    {
+        // The owner reads the question while the rest of the group arrives.
+        int64_t due = 0;
+        for (const SimUnit::Event& e : m_unit->EventsNamed("reply"))
+            if (e.value("text", "").rfind("Terminal.", 0) == 0)
+                due = std::max(due, e["due"].get<int64_t>());
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(due + 500));
+        return true;
+    };
+    ASSERT_EQ(Run(), Outcome::Loaded);
+    ASSERT_EQ(m_feedback.settingsQuestions.size(), 1u);
+    EXPECT_EQ(m_feedback.settingsQuestions[0].missing, 2);
+    EXPECT_TRUE(LoggedInOrder({"settings asked again: Terminal", "settings read: 613 of 615",
+                               "settings missing from Terminal: Source, VFD.Enabled",
+                               "settings missing: load anyway selected",
+                               "settings read late: 2 more, 615 of 615", "download boot loader OK",
+                               "615 of 615 settings restored", "restore user settings complete"}));
+
+    // In the backup, and written back after the load.
+    const std::vector<std::string> backup = FileLines(m_setup->m_settingsBackupFile);
+    EXPECT_NE(std::find(backup.begin(), backup.end(), "Terminal.Source=Source2"), backup.end());
+    const SimUnit::Event reset = m_unit->EventsNamed("settings_reset").at(0);
+    bool restored = false;
+    for (const SimUnit::Event& e : m_unit->EventsNamed("setting"))
+        restored = restored || (e["key"] == "Terminal.Source" && e["value"] == "Source2" &&
+                                e["t"].get<long>() >= reset["t"].get<long>());
+    EXPECT_TRUE(restored);
+}
+
+TEST_F(MainMcuProgrammer, AUnitThatStopsConfirmingDuringTheRestoreIsCountedAndEachSettingNamed)
+{
+    // The unit takes 600 settings, then no more.
+    Start({"--model", "R544", "--confirm-settings", "600"});
+    ASSERT_EQ(Run(), Outcome::Loaded);
+    EXPECT_EQ(m_setup->m_moduleResult[MODULE_MAIN], "Program OK") << "the firmware itself loaded";
+    EXPECT_TRUE(m_setup->m_mainLoaded);
+    EXPECT_EQ(m_setup->m_settingsToRestore, 615);
+    EXPECT_EQ(m_setup->m_settingsConfirmed, 600);
+    EXPECT_TRUE(LoggedInOrder(
+        {"restore user settings", "600 of 615 settings restored",
+         "settings not restored: Zone3.Volume, Zone3.VolumeControl, Zone3.VolumeFixed",
+         "settings not restored: Zone4.Mode, Zone4.Mute, Zone4.Source, Zone4.Volume, "
+         "Zone4.VolumeControl, Zone4.VolumeFixed",
+         "settings not restored: iPod.AudiobookSpeed, iPod.AutoConnect, iPod.Enabled, "
+         "iPod.MenuTimeout, iPod.Repeat, iPod.Shuffle"}));
+    EXPECT_FALSE(Logged("restore user settings complete"));
+    // The backup the finished page can point to.
+    EXPECT_FALSE(FileLines(m_setup->m_settingsBackupFile).empty());
+}
+
+TEST_F(MainMcuProgrammer, ASettingsFileCountsWhatTheUnitConfirmedNotWhatTheFileHeld)
+{
+    Start({"--model", "R544", "--confirm-settings", "0"});
+    m_setup->m_restoreSettingsFile =
+        m_unit->WriteFile("settings.txt", "Main.Volume=-12\nZone2.Source=4\nZone2.Mute=On\n");
+    m_setup->m_loadModule[MODULE_MAIN] = false;
+    ASSERT_EQ(Run(), Outcome::Loaded);
+    EXPECT_EQ(m_setup->m_moduleResult[MODULE_MAIN], "Settings restored: 0");
+    EXPECT_EQ(m_setup->m_settingsToRestore, 3);
+    EXPECT_EQ(m_setup->m_settingsConfirmed, 0);
+    EXPECT_TRUE(LoggedInOrder({"0 of 3 settings restored", "settings not restored: Main.Volume",
+                               "settings not restored: Zone2.Mute, Zone2.Source"}));
+    EXPECT_FALSE(Logged("restore user settings complete"));
+    ASSERT_FALSE(m_feedback.statuses.empty());
+    EXPECT_EQ(m_feedback.statuses.back(), "Not every user setting was restored");
+}
+
+TEST_F(MainMcuProgrammer, AWriteThatFailsEndsTheAttemptAtOnce)
+{
+    // The unit's end of the cable goes away (an adapter pulled) while the image
+    // goes out: no waiting for acknowledgements that cannot come.
+    Start({"--model", "R544"});
+    m_setup->m_fast = true;
+    m_feedback.onProgress = [this](size_t count)
+    {
+        if (count == 3)
+        {
+            EXPECT_TRUE(m_unit->Stop());
+        }
+    };
+    m_feedback.answers = {[] { return false; }};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(), Outcome::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8))
+        << "an acknowledgement's 10 s were waited out";
+    EXPECT_TRUE(
+        LoggedInOrder({"writing to the unit failed", "programming error", "retry canceled"}));
+    EXPECT_EQ(m_setup->m_moduleResult[MODULE_MAIN], "Program Error");
+    Fresh();
+
+    // And while the settings go back: the rest count as not restored.
+    Start({"--model", "R544"});
+    m_feedback.onProgress = [this](size_t count)
+    {
+        if (count == 193 + 10) // the image's 193 gauge values, then the restore's
+        {
+            EXPECT_TRUE(m_unit->Stop());
+        }
+    };
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(), Outcome::Loaded);
+    EXPECT_EQ(m_setup->m_moduleResult[MODULE_MAIN], "Program OK");
+    EXPECT_EQ(m_setup->m_settingsToRestore, 615);
+    EXPECT_LT(m_setup->m_settingsConfirmed, 10);
+    EXPECT_TRUE(LoggedInOrder(
+        {"restore user settings stopped: writing to the unit failed",
+         std::to_string(m_setup->m_settingsConfirmed) + " of 615 settings restored"}));
+    EXPECT_FALSE(Logged("restore user settings complete"));
 }
 
 } // namespace

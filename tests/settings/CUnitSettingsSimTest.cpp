@@ -78,10 +78,12 @@ TEST(SettingsWithSimUnit, RetrievedValuesAreWrittenBackInMapOrder)
         EXPECT_GE(written[k + 1]["t"].get<int64_t>() - written[k]["t"].get<int64_t>(), 49);
     }
     EXPECT_EQ(1, unanswered);
-    ASSERT_GE(log.Lines().size(), 3u);
+    ASSERT_GE(log.Lines().size(), 4u);
     EXPECT_EQ("restore user settings", log.Lines().front());
-    EXPECT_EQ("restore user settings complete", log.Lines().back());
     EXPECT_TRUE(log.Contains("Zone3.Mode=Record"));
+    EXPECT_EQ((std::vector<wxString>{"614 of 615 settings restored",
+                                     "settings not restored: Zone3.Mode"}),
+              std::vector<wxString>(log.Lines().end() - 2, log.Lines().end()));
 
     ASSERT_EQ(615u, progress.values.size());
     for (size_t k = 1; k <= 615; ++k)
@@ -204,4 +206,25 @@ TEST(SettingsWithSimUnit, AccentedNameGoesBackAsTheSameBytesAlsoThroughTheBackup
     ASSERT_TRUE(sim.WaitForEvent(
         "setting", 10000, nullptr, [](const SimUnit::Event& e) { return e["n"] == 1230; }, before));
     EXPECT_EQ("436166E920426172", nameWritten(before));
+}
+
+TEST(SettingsWithSimUnit, AConfirmationThatComesLateStillCounts)
+{
+    // The unit confirms Main.Volume 150 ms late; every later confirmation
+    // queues behind it, so several keys miss their 50 ms.
+    SimUnit sim({"--late", "Main.Volume=150"});
+    ASSERT_TRUE(sim.IsRunning());
+    CComPort port;
+    ASSERT_TRUE(port.Open(sim.LinkPath(), 115200)) << port.GetLastErrorText();
+    CUnitSettings settings;
+    settings.RetrieveFromUnit(port, "v1.40", false);
+    ASSERT_EQ(615u, settings.GetReportedCount());
+
+    ProgressRecorder progress;
+    LogCapture log;
+    EXPECT_EQ(615, settings.RestoreToUnit(port, progress, true));
+    EXPECT_TRUE(log.Contains("Main.Volume=-20")) << "logged: not confirmed within its wait";
+    EXPECT_EQ(
+        (std::vector<wxString>{"615 of 615 settings restored", "restore user settings complete"}),
+        std::vector<wxString>(log.Lines().end() - 2, log.Lines().end()));
 }

@@ -100,10 +100,11 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
     LogCapture log;
     std::string second;
     EXPECT_EQ(kQueryOnWire, Retrieve(settings, reply, "v1.41", true, &second));
-    // The groups that sent no line at all are asked once more, in one batch.
-    EXPECT_EQ("\rZone4?\rSource2?\rSource3?\rSource4?\rSource5?\rSource6?\rSource7?\r"
-              "Source8?\rSource9?\rPreset1?\rPreset2?\rPreset3?\rPreset4?\rPreset5?\r"
-              "Terminal?\r\r",
+    // The groups that sent nothing or only some of their keys are asked once
+    // more, in one batch (Tuner's one key came).
+    EXPECT_EQ("\rMain?\rZone2?\rZone3?\rZone4?\rSource1?\rSource2?\rSource3?\rSource4?\r"
+              "Source5?\rSource6?\rSource7?\rSource8?\rSource9?\rSource10?\rPreset1?\r"
+              "Preset2?\rPreset3?\rPreset4?\rPreset5?\riPod?\rTerminal?\r\r",
               second);
 
     EXPECT_EQ("-35", settings.GetValue("Main.Volume"));
@@ -133,15 +134,23 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
         "Zone2.Volume=",
         "Source10.VideoFormat=HDMI",
         "Tuner.AMStep=9",
-        "settings asked again: Zone4, Source2, Source3, Source4, Source5, Source6, Source7, "
-        "Source8, Source9, Preset1, Preset2, Preset3, Preset4, Preset5, Terminal",
+        "settings asked again: Main, Zone2, Zone3, Zone4, Source1, Source2, Source3, Source4, "
+        "Source5, Source6, Source7, Source8, Source9, Source10, Preset1, Preset2, Preset3, "
+        "Preset4, Preset5, iPod, Terminal",
         // Reported: also Main.Mute, whose value was the stored one.
         "settings read: 8 of 615",
     };
-    ASSERT_EQ(expectedLog.size() + 15, log.Lines().size());
+    // Then one line for each of the 21 groups still missing keys, in query order.
+    ASSERT_EQ(expectedLog.size() + 21, log.Lines().size());
     EXPECT_EQ(expectedLog,
               std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + expectedLog.size()));
-    EXPECT_EQ("settings group not answering: Zone4", log.Lines()[expectedLog.size()]);
+    EXPECT_TRUE(
+        log.Lines()[expectedLog.size()].StartsWith("settings missing from Main: Amp.Back, "));
+    EXPECT_EQ("settings missing from Zone2: Mute, Source, VolumeControl, VolumeFixed",
+              log.Lines()[expectedLog.size() + 1]);
+    EXPECT_EQ("settings group not answering: Zone4", log.Lines()[expectedLog.size() + 3]);
+    EXPECT_EQ("settings missing from Source10: Preset, TriggerOut, VideoInput",
+              log.Lines()[expectedLog.size() + 13]);
     EXPECT_EQ("settings group not answering: Terminal", log.Lines().back());
     EXPECT_TRUE(settings.IsReported("Main.Mute"));
     EXPECT_TRUE(settings.IsReported("Zone3.Mute"));
@@ -232,11 +241,13 @@ TEST_F(SettingsPty, RetrievalStopsAtItsLineBound)
     unit.join();
     EXPECT_EQ("-21", settings.GetValue("Main.Volume"));
     // A flooding unit is not asked again; what it did not send is named.
-    ASSERT_EQ(24u, log.Lines().size());
-    EXPECT_EQ((std::vector<wxString>{
-                  "retrieve current user settings", "settings retrieval stopped after 100 lines",
-                  "settings read: 1 of 615", "settings group not answering: Zone2"}),
-              std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + 4));
+    ASSERT_EQ(25u, log.Lines().size());
+    EXPECT_EQ((std::vector<wxString>{"retrieve current user settings",
+                                     "settings retrieval stopped after 100 lines",
+                                     "settings read: 1 of 615"}),
+              std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + 3));
+    EXPECT_TRUE(log.Lines()[3].StartsWith("settings missing from Main: Amp.Back, "));
+    EXPECT_EQ("settings group not answering: Zone2", log.Lines()[4]);
 }
 
 TEST(UnitSettingsAdjust, TunerSourceVideoFormatFollowsTheMainVersion)
@@ -350,13 +361,19 @@ TEST_F(SettingsPty, RestoreWritesEverySettingInMapOrderWithProgressBeforeEach)
     EXPECT_EQ(1, sink.values[6]);
     EXPECT_EQ(100, sink.values.back());
 
-    // The unacknowledged commands are logged. (A machine so loaded that an
-    // acknowledgement misses its 50 ms would log that command too.)
-    ASSERT_GE(log.Lines().size(), 4u);
+    // The unacknowledged commands are logged (a machine so loaded that an
+    // acknowledgement misses its 50 ms would log that command too), counted
+    // and named; the restore is not complete.
+    ASSERT_GE(log.Lines().size(), 6u);
     EXPECT_EQ("restore user settings", log.Lines().front());
-    EXPECT_EQ("restore user settings complete", log.Lines().back());
     EXPECT_TRUE(log.Contains("Main.Volume=-35"));
     EXPECT_TRUE(log.Contains("Zone3.Mode=Record"));
+    const std::vector<wxString> end(log.Lines().end() - 3, log.Lines().end());
+    EXPECT_EQ(
+        (std::vector<wxString>{"613 of 615 settings restored", "settings not restored: Main.Volume",
+                               "settings not restored: Zone3.Mode"}),
+        end);
+    EXPECT_FALSE(log.Contains("restore user settings complete"));
     EXPECT_LT(log.Lines().size(), 20u);
 }
 
@@ -389,6 +406,7 @@ TEST_F(SettingsPty, RestoreWritesOnlyReportedKeysWithTheUnitsOwnBytes)
     EXPECT_EQ("\rMain.Volume=-35\r\rSource8.Name=Caf\xe9 \xff\r", wire);
     EXPECT_EQ("", peer.Receive(1, 200)); // nothing else: no default for any other key
     EXPECT_EQ((std::vector<int>{50, 100}), progress.values);
-    EXPECT_EQ((std::vector<wxString>{"restore user settings", "restore user settings complete"}),
+    EXPECT_EQ((std::vector<wxString>{"restore user settings", "2 of 2 settings restored",
+                                     "restore user settings complete"}),
               log.Lines());
 }

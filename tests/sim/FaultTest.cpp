@@ -4,6 +4,7 @@
 #include "SimTestData.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 using rxx4test::SimUnit;
@@ -243,4 +244,53 @@ TEST(SimFaults, PowerCycleDuringAMainLoadLeavesOnlyTheBootRom)
     port.SetBaud(9600);
     port.Write(std::string(16, '\0') + "\xB0");
     EXPECT_EQ(port.Read(1, 2000), "\xB0");
+}
+
+TEST(SimFaults, SettingsGroupsCutShortOrPausedAndSettingsNoLongerTaken)
+{
+    SimUnit unit(nlohmann::json{{"partial_groups", {{"Zone2", 2}}},
+                                {"group_pause", {{"Terminal", {{"ms", 1500}, {"times", 1}}}}},
+                                {"confirm_settings", 1}});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Zone2?");
+    EXPECT_EQ(port.ReadLine(2000), "Zone2.Mute=Off");
+    EXPECT_EQ(port.ReadLine(2000), "Zone2.Source=1");
+    EXPECT_EQ(port.ReadLine(500), "") << "the rest of the group is left out";
+
+    // The rest of the group follows the pause; the second answer has none.
+    port.Command("Terminal?");
+    EXPECT_EQ(port.ReadLine(2000), "Terminal.OSD.Enabled=Yes");
+    EXPECT_EQ(port.ReadLine(5000), "Terminal.Source=Disabled");
+    EXPECT_EQ(port.ReadLine(2000), "Terminal.VFD.Enabled=Yes");
+    std::map<std::string, int64_t> due;
+    for (const auto& e : unit.EventsNamed("reply"))
+        due[e["text"]] = e["due"].get<int64_t>();
+    EXPECT_GE(due["Terminal.Source=Disabled"] - due["Terminal.OSD.Enabled=Yes"], 1500);
+    port.Command("Terminal?");
+    EXPECT_EQ(port.ReadLine(2000), "Terminal.OSD.Enabled=Yes");
+    EXPECT_EQ(port.ReadLine(2000), "Terminal.Source=Disabled");
+    EXPECT_EQ(port.ReadLine(2000), "Terminal.VFD.Enabled=Yes");
+
+    // The first setting is taken; the second is neither confirmed nor kept.
+    port.Command("Main.Volume=-12");
+    EXPECT_EQ(port.ReadLine(2000), "Main.Volume=-12");
+    port.Command("Main.Mute=On");
+    port.Command("Main.Mute?");
+    EXPECT_EQ(port.WaitForLine("Main.Mute", 2000), "Main.Mute=Off");
+    std::vector<std::string> faults;
+    for (const auto& e : unit.EventsNamed("fault"))
+        faults.push_back(e["name"]);
+    EXPECT_EQ(faults, (std::vector<std::string>{"partial_group", "group_pause", "unconfirmed"}));
+}
+
+TEST(SimFaults, UnitFallsSilentAfterSomeSettings)
+{
+    SimUnit unit({"--silent-after-settings", "1"});
+    SimTestPort port(unit.LinkPath());
+    port.Command("Main.Volume=-12");
+    EXPECT_EQ(port.ReadLine(2000), "Main.Volume=-12");
+    port.Command("Main.Model?");
+    port.Command("Main.Mute=On");
+    EXPECT_EQ(port.ReadLine(500), "");
+    EXPECT_EQ(unit.EventsNamed("setting").size(), 1u);
 }
