@@ -6,6 +6,7 @@
 
 #include <wx/font.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -105,8 +106,12 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(sizer);
 
+    // The summary goes to the log as well (in English, as every log line), so
+    // that a technician reading it later, or a script, sees how the run ended.
     if (setup.m_recoveryMode)
     {
+        wxLogMessage(setup.m_mainLoaded ? "summary: main firmware recovered"
+                                        : "summary: main firmware not recovered");
         AddText(panel, sizer,
                 setup.m_mainLoaded
                     ? _("Main firmware recovered successfully.  Please restart the process to "
@@ -115,6 +120,7 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
     }
     else if (noneSelected)
     {
+        wxLogMessage("summary: no modules were selected");
         AddText(panel, sizer, _("No modules were selected to load."));
     }
     else
@@ -128,12 +134,18 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
         {
             if (setup.m_moduleResult[kind].empty())
                 continue;
+            wxLogMessage("summary: %s: %s", setup.m_selected.GetModuleName(kind),
+                         setup.m_moduleResult[kind]);
             AddText(panel, grid, setup.m_selected.GetModuleName(kind));
             AddText(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);
         if (!AllSettingsConfirmed(setup))
+        {
+            wxLogMessage("summary: user settings: %d of %d restored", setup.m_settingsConfirmed,
+                         setup.m_settingsToRestore);
             AddSettingsNote(panel, sizer, setup);
+        }
     }
     sizer->AddSpacer(10);
     AddText(panel, sizer, _("Press Previous to restart or Exit to close the program."));
