@@ -2,7 +2,10 @@
 
 // What the end-to-end fixtures share: a test is skipped without an X display,
 // and gets a scratch folder of its own, removed with everything in it
-// afterwards. Plus the checks on the program's log that most tests make.
+// afterwards, with a small main MCU image file in it. Plus the checks on the
+// program's log that most tests make, and closing on the finished page.
+
+#include "LoaderProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,9 @@ protected:
     void TearDown() override;
 
     std::string m_folder;
+    // A main MCU image file in m_folder: two bytes at the start of the image
+    // (the rest loads as erased), for runs that load the main firmware.
+    std::string m_mcuFile;
 };
 
 // Whether the lines appear in this order in log (others may lie between). A
@@ -28,5 +34,11 @@ bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>
 
 // The log, a line each, indented: for failure messages.
 std::string Joined(const std::vector<std::string>& log);
+
+// Waits for the finished page (the program logs its summary, "summary: ...",
+// as it puts the page up), then closes the wizard there, where the close box
+// ends the program without a question. False when the page or the program's
+// exit did not come within timeoutMs; status gets the exit status.
+bool CloseFinishedPage(LoaderProcess& loader, Window wizard, int* status, int timeoutMs = 60000);
 
 } // namespace rxx4test

@@ -32,15 +32,6 @@ const char* const NOT_FOUND = "no unit was found";
 class Detection : public E2eTest
 {
 protected:
-    void SetUp() override
-    {
-        E2eTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // Two bytes at the start of the main MCU's image.
-        m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
-    }
-
     // A port name in the scratch folder that leads to unit's cable.
     std::string PortFor(const SimUnit& unit, const std::string& name) const
     {
@@ -82,8 +73,6 @@ protected:
         const auto start = std::find(log.begin(), log.end(), first);
         return std::vector<std::string>(start, log.end());
     }
-
-    std::string m_mcuFile;
 };
 
 TEST_F(Detection, NamedPortFindsTheUnitAndReadsEveryVersionAfterPowerOn)

@@ -33,15 +33,6 @@ const char* const NOT_FOUND_PAGE =
 class ExitRoads : public E2eTest
 {
 protected:
-    void SetUp() override
-    {
-        E2eTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // Two bytes at the start of the main MCU's image.
-        m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
-    }
-
     // A master DSP image of 700 words.
     std::string DspFile() const
     {
@@ -108,8 +99,6 @@ protected:
         EXPECT_FALSE(loader.HasLogMessage("start HX450 upgrade"));
         return confirm;
     }
-
-    std::string m_mcuFile;
 };
 
 TEST_F(ExitRoads, NoToTheExitQuestionHeldAcrossAModuleEndStartsTheNextModuleThen)

@@ -42,7 +42,7 @@ protected:
     std::vector<std::string> ModuleArgs(const std::string& module) const
     {
         if (module == "MCU")
-            return {"-mcu", WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n")};
+            return {"-mcu", m_mcuFile};
         if (module == "DSP")
         {
             std::string text = "DSP image,master.txt\n";
@@ -415,10 +415,8 @@ TEST_F(FaultMatrix, PowerCycleMidMainLoadRetriesThroughTheBootRomAndKeepsTheSett
     // ends the program without a question.
     const Window wizard = loader.WaitForWindow(WIZARD, 10000);
     ASSERT_NE(wizard, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    loader.Close(wizard);
     int status = -2;
-    ASSERT_TRUE(loader.WaitForExit(&status, 15000)) << "the program hung at the end";
+    ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status)) << "the program hung at the end";
     EXPECT_EQ(status, 0);
 }
 

@@ -35,15 +35,6 @@ const char* const CONFIRM = "Confirm Exit";
 class MainLoad : public E2eTest
 {
 protected:
-    void SetUp() override
-    {
-        E2eTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // Two bytes at the start of the main MCU's image.
-        m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
-    }
-
     // The program's environment: settings backups go to the scratch folder.
     LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
 
@@ -56,9 +47,10 @@ protected:
     // close box ends the program at once, with status 0.
     static void ClosesWithoutAsking(LoaderProcess& loader, Window wizard)
     {
-        loader.Close(wizard);
         int status = -2;
-        ASSERT_TRUE(loader.WaitForExit(&status, 10000)) << "a question held the program";
+        ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status))
+            << "no finished page, or a question held the program\n"
+            << Joined(loader.LogMessages());
         EXPECT_EQ(status, 0);
         const std::vector<std::string>& titles = loader.TitlesSeen();
         EXPECT_EQ(std::find(titles.begin(), titles.end(), CONFIRM), titles.end());
@@ -71,8 +63,6 @@ protected:
             texts.push_back(event.value("text", ""));
         return texts;
     }
-
-    std::string m_mcuFile;
 };
 
 TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
@@ -163,7 +153,6 @@ TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
         EXPECT_NE(std::find(saved.begin(), saved.end(), wanted), saved.end()) << wanted;
 
     // The finished page follows (after the restore's pause).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ClosesWithoutAsking(loader, wizard);
 }
 
@@ -182,7 +171,6 @@ TEST_F(MainLoad, CancelAfterAFailedLoadEndsAtTheFinishedPageWithoutARestore)
     ASSERT_TRUE(loader.WaitForLogMessage("retry canceled", 10000));
     const Window wizard = loader.WaitForWindow(WIZARD);
     ASSERT_NE(wizard, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ClosesWithoutAsking(loader, wizard);
     EXPECT_TRUE(unit.EventsNamed("setting").empty());
     EXPECT_FALSE(loader.HasLogMessage("restore user settings"));
@@ -307,10 +295,8 @@ TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
         EXPECT_TRUE(has("Main.Volume=-12"));
         EXPECT_TRUE(has("Zone2.Source=4"));
         // The finished page follows the restore's pause.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        loader.Close(loader.WaitForWindow(WIZARD));
         int status = -2;
-        ASSERT_TRUE(loader.WaitForExit(&status, 10000));
+        ASSERT_TRUE(CloseFinishedPage(loader, loader.WaitForWindow(WIZARD), &status));
     }
 
     // A unit with factory settings (a revived one) gets them back; no firmware.
@@ -340,7 +326,6 @@ TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
     }
     EXPECT_EQ(volume, "-12");
     EXPECT_EQ(source, "4");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ClosesWithoutAsking(loader, wizard);
 }
 

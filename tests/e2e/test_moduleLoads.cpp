@@ -303,7 +303,7 @@ TEST_F(ModuleLoads, EachModuleKindThatFailsFailsTheExitStatus)
         std::vector<std::string> args;
     };
     const Case cases[] = {
-        {"MCU", {"-mcu", WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n")}},
+        {"MCU", {"-mcu", m_mcuFile}},
         {"DSP", {"-dsp", WordList("master.txt", 100, 3)}},
         {"ZN782", {"-hx400", Zn782File()}},
         {"ZN782M", {"-hx450", Zn782mFile({5})}},

@@ -107,10 +107,9 @@ TEST_P(RestoreFiles, AreRefusedAndTheRunEndsOnTheFinishedPage)
 
     // The finished page (put up right after that line) lies outside the steps
     // that ask before closing: the close box ends the program at once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    loader.Close(wizard);
     int status = -2;
-    ASSERT_TRUE(loader.WaitForExit(&status, 10000)) << "the program hung";
+    ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status)) << "the program hung";
+    EXPECT_TRUE(loader.HasLogMessage("summary: Main: Error")) << Joined(loader.LogMessages());
     EXPECT_EQ(status, 0);
     const std::vector<std::string>& titles = loader.TitlesSeen();
     EXPECT_EQ(std::find(titles.begin(), titles.end(), CONFIRM), titles.end())

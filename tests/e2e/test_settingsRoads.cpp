@@ -29,15 +29,6 @@ const char* const MISSING = "User Settings Not Read - Load Anyway?";
 class SettingsRoads : public E2eTest
 {
 protected:
-    void SetUp() override
-    {
-        E2eTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // Two bytes at the start of the main MCU's image.
-        m_mcuFile = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
-    }
-
     // Settings backups go to the scratch folder.
     LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
 
@@ -48,20 +39,6 @@ protected:
             n += event.value("text", "") == command ? 1 : 0;
         return n;
     }
-
-    // The finished page: the close box ends the program.
-    static void CloseFinishedPage(LoaderProcess& loader)
-    {
-        const Window wizard = loader.WaitForWindow(WIZARD);
-        ASSERT_NE(wizard, 0u);
-        // The page is put up after the step's worker has ended.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        loader.Close(wizard);
-        int status = -2;
-        EXPECT_TRUE(loader.WaitForExit(&status, 10000)) << Joined(loader.LogMessages());
-    }
-
-    std::string m_mcuFile;
 };
 
 TEST_F(SettingsRoads, SilentGroupIsAskedAboutAndNoLeavesTheUnitUntouched)
@@ -81,7 +58,10 @@ TEST_F(SettingsRoads, SilentGroupIsAskedAboutAndNoLeavesTheUnitUntouched)
     // No is the default answer.
     loader.TypeKeys(question, {"Return"});
     ASSERT_TRUE(loader.WaitForLogMessage("settings missing: main firmware not loaded", 10000));
-    CloseFinishedPage(loader);
+    int status = -2;
+    EXPECT_TRUE(CloseFinishedPage(loader, loader.WaitForWindow(WIZARD), &status))
+        << Joined(loader.LogMessages());
+    EXPECT_TRUE(loader.HasLogMessage("summary: Main: Not loaded"));
     EXPECT_EQ(Count(unit, "Main.Upgrade=Boot"), 0u);
     EXPECT_TRUE(unit.EventsNamed("upgrade_request").empty());
     EXPECT_TRUE(unit.EventsNamed("setting").empty());
@@ -110,7 +90,9 @@ TEST_F(SettingsRoads, HalfAnsweredGroupIsAskedAgainAndYesLoadsAndWritesBackWhatW
                          "main upgrade completed successfully", "restore user settings",
                          "577 of 577 settings restored", "restore user settings complete"}));
     EXPECT_EQ(unit.EventsNamed("setting").size(), 577u);
-    CloseFinishedPage(loader);
+    int status = -2;
+    EXPECT_TRUE(CloseFinishedPage(loader, loader.WaitForWindow(WIZARD), &status))
+        << Joined(loader.LogMessages());
 }
 
 TEST_F(SettingsRoads, LinesOfAGroupThatPausedCountWhenTheyComeBeforeTheHandOver)
@@ -151,7 +133,9 @@ TEST_F(SettingsRoads, LinesOfAGroupThatPausedCountWhenTheyComeBeforeTheHandOver)
         if (e["key"] == "Terminal.Source" && e["t"].get<long>() >= reset["t"].get<long>())
             source = e["value"];
     EXPECT_EQ(source, "Source2");
-    CloseFinishedPage(loader);
+    int status = -2;
+    EXPECT_TRUE(CloseFinishedPage(loader, loader.WaitForWindow(WIZARD), &status))
+        << Joined(loader.LogMessages());
 }
 
 TEST_F(SettingsRoads, RestoreToAUnitThatTakesNoSettingCountsNone)
@@ -165,17 +149,11 @@ TEST_F(SettingsRoads, RestoreToAUnitThatTakesNoSettingCountsNone)
     ASSERT_TRUE(unit.IsRunning());
     LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", backup}, Env());
     ASSERT_TRUE(loader.IsRunning());
-    // The agreement, where the run still asks for it.
-    if (loader.WaitForWindow("License Agreement", 5000) != 0)
-        loader.AcceptAgreement();
+    // A settings file skips the agreement; the hardware page as detected.
     const Window wizard = loader.WaitForWindow(WIZARD);
     ASSERT_NE(wizard, 0u);
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
-    // The hardware page as detected, unless the run goes on by itself.
-    if (!loader.WaitForLogMessage("restore user settings", 3000))
-    {
-        ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "restore user settings"));
-    }
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "restore user settings"));
     ASSERT_TRUE(loader.WaitForLogMessage("0 of 3 settings restored", 30000))
         << Joined(loader.LogMessages());
     EXPECT_TRUE(InOrder(loader.LogMessages(),
@@ -183,7 +161,10 @@ TEST_F(SettingsRoads, RestoreToAUnitThatTakesNoSettingCountsNone)
                          "settings not restored: Zone2.Mute, Zone2.Source"}));
     EXPECT_FALSE(loader.HasLogMessage("restore user settings complete"));
     EXPECT_EQ(unit.EventsNamed("fault").size(), 3u) << "three settings, none taken";
-    CloseFinishedPage(loader);
+    int status = -2;
+    EXPECT_TRUE(CloseFinishedPage(loader, wizard, &status)) << Joined(loader.LogMessages());
+    EXPECT_TRUE(loader.HasLogMessage("summary: Main: Settings restored: 0"));
+    EXPECT_TRUE(loader.HasLogMessage("summary: user settings: 0 of 3 restored"));
 }
 
 } // namespace
