@@ -28,6 +28,8 @@ public:
     wxWindow* CreatePanel(wxWindow* dialog) override;
     // The detection run; ends with RequestStep(3, 4 or 6) unless cancelled.
     ExitCode Entry() override;
+    // A search that failed unexpectedly found no unit: the not-found page.
+    int OnWorkerFailed() override;
     bool CanGoBack() override { return false; }
     bool CanGoNext() override { return false; }
 

@@ -32,6 +32,9 @@ const Target kTargets[] = {
     {"command_line", rxx4fuzz::CommandLine},
     {"settings_backup", rxx4fuzz::SettingsBackupFile},
     {"settings_reply", rxx4fuzz::SettingsReplyLines},
+    {"serial_lines", rxx4fuzz::SerialLines},
+    {"unit_replies", rxx4fuzz::UnitReplies},
+    {"loader_replies", rxx4fuzz::LoaderReplies},
 };
 
 std::vector<std::string> FilesIn(const std::string& folder)
