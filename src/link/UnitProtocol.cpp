@@ -47,11 +47,11 @@ wxString QueryValue(CComPort& port, const wxString& key, int timeoutMs)
     pattern.Replace(wxS("."), wxS("\\."));
     pattern = wxS("^") + pattern + wxS("=");
     wxString line;
-    port.WaitForLine(line, pattern, true, timeoutMs);
-    // After a failed wait the line holds only the unfinished text of the last
-    // read: normally empty, and without "=" it gives no value.
-    const int equals = line.Find(wxS('='));
-    return equals == wxNOT_FOUND ? wxString() : line.Mid(equals + 1);
+    // After a failed wait the line holds the unfinished text of the last read:
+    // another key's line or one cut short, never the answer.
+    if (!port.WaitForLine(line, pattern, true, timeoutMs))
+        return wxString();
+    return line.Mid(line.Find(wxS('=')) + 1);
 }
 
 bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,

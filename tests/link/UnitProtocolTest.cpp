@@ -356,6 +356,22 @@ TEST(SendBlocks, PeerThatStopsReadingEndsTheTransferAtTheFirstFailedWrite)
     EXPECT_TRUE(log.Lines()[0].StartsWith("write to " + peer.Path() + " gave up after "));
 }
 
+// A line without its end when the wait is over is no answer, whatever it
+// holds: another key's line, or the asked key's line cut short.
+TEST(QueryValue, UnfinishedLineIsNoAnswer)
+{
+    for (const std::string unfinished : {"Main.Serial=77", "Main.Version=v1.4"})
+    {
+        PtyPeer peer;
+        ASSERT_TRUE(peer.Ok());
+        CComPort port;
+        ASSERT_TRUE(port.Open(peer.Path(), 115200));
+        ASSERT_TRUE(peer.Send(unfinished));
+        ASSERT_TRUE(peer.WaitQueued(static_cast<int>(unfinished.size())));
+        EXPECT_EQ(UnitProtocol::QueryValue(port, "Main.Version", 0), "") << unfinished;
+    }
+}
+
 // A query the port could not send is not waited for.
 TEST(QueryValue, UnsentQueryGetsNoValueAndNoWait)
 {
