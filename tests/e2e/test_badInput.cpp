@@ -123,5 +123,20 @@ TEST_F(BadText, UnitTextsAndArgumentsAreLoggedWithTheirControlBytesEscaped)
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
 }
 
+// A trace to a FIFO that nobody reads neither holds the start (the open would
+// wait for a reader) nor stops the run.
+TEST_F(BadText, TraceToAFifoWithoutReaderIsRefusedAtOnce)
+{
+    const std::string fifo = m_folder + "/trace-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string image = WriteTestFile(m_folder, "main.s2", "S2060D00007788ED\r\n");
+    LoaderProcess loader({"-fast", "-trace", fifo, "-mcu", image, "-com", m_folder + "/none"});
+    ASSERT_TRUE(loader.IsRunning());
+    EXPECT_TRUE(loader.WaitForLogMessage(
+        "no byte trace: cannot open " + fifo + ": a FIFO with no reader", 30000))
+        << Joined(loader.LogMessages());
+    EXPECT_NE(loader.WaitForWindow("RXX4 Firmware Loader"), 0u);
+}
+
 } // namespace
 } // namespace rxx4test
