@@ -40,4 +40,18 @@ bool BackupFileNamePart(const uint8_t* data, size_t size);
 // splits them; the first line is the main firmware version.
 bool SettingsReplyLines(const uint8_t* data, size_t size);
 
+// What the unit sends, queued at a real CComPort through a pseudo-terminal
+// (inputs are cut at 4000 bytes, what the pseudo-terminal holds):
+// CComPort::ReadLine over all of it, each piece compared with the lines worked
+// out on their own (line bound 64 bytes);
+bool SerialLines(const uint8_t* data, size_t size);
+// UnitProtocol::QueryValue and CComPort::WaitForLine with the patterns of the
+// hand-over and detection;
+bool UnitReplies(const uint8_t* data, size_t size);
+// the byte replies the programmers parse (ReadUInt32, a loader's "OK", the
+// boot ROM's status read, SendBlocks' acknowledgements): the first byte picks
+// four of them, the rest is the reply stream, and each result is compared with
+// the stream worked out on its own.
+bool LoaderReplies(const uint8_t* data, size_t size);
+
 } // namespace rxx4fuzz

@@ -5,6 +5,7 @@
 #include "CTranslations.h"
 #include "CWorkerLog.h"
 #include "LicenseDialog.h"
+#include "LogText.h"
 #include "VersionsDialog.h"
 #include "upgradeDialog.h"
 #include "wxMyLog.h"
@@ -41,7 +42,7 @@ bool upgradeApp::OnInit()
     m_workerLog = new CWorkerLog(m_log, m_logWindow);
     CWorkerLog::Install(m_workerLog);
 
-    wxLogMessage(wxT("program start: %s"), argc > 0 ? argv[0] : wxString());
+    wxLogMessage(wxT("program start: %s"), LogText(argc > 0 ? argv[0] : wxString()));
 
     if (!RunStartupGate())
     {

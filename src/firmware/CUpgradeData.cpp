@@ -59,7 +59,7 @@ size_t CUpgradeData::HexToBytes(std::string_view text, uint8_t* buffer, size_t c
 
 bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
                                    const AddressRange* ranges, int rangeCount,
-                                   uint32_t* highestAddress)
+                                   uint32_t* highestAddress, wxString* why)
 {
     bool wroteData = false;
     uint64_t highest = 0;
@@ -107,12 +107,16 @@ bool CUpgradeData::ReadSRecordFile(const wxString& path, uint8_t* buffer,
         return true;
     };
     // The records go straight into the caller's buffer; on false the caller drops it.
-    if (!CTextFileLines::Read(path, takeRecord))
+    if (!CTextFileLines::Read(path, takeRecord, why))
         return false;
     // Without a single data byte the buffer would stay as the caller filled it: for a
     // module, an image of erased flash.
     if (!wroteData)
+    {
+        if (why)
+            *why = wxS("holds no S2 data for this module");
         return false;
+    }
     if (highestAddress)
         *highestAddress = static_cast<uint32_t>(highest);
     return true;

@@ -29,8 +29,12 @@ public:
     virtual ~CUpgradeData() = default;
 
     // Replaces one built-in image by the contents of the file at `path`. Returns true on
-    // success. On failure the catalogue keeps what it answered before the call.
+    // success. On failure the catalogue keeps what it answered before the call, and
+    // GetLoadError says why.
     virtual bool LoadFile(const wxString& path, int image) = 0;
+    // Why the last LoadFile failed, as a short lower-case text that follows the file's
+    // name in a log line ("is a folder", "bad data on line 3", ...).
+    const wxString& GetLoadError() const { return m_loadError; }
 
     // Version text of the image set in use, or nullptr when nothing is selected. The text
     // is static and lives as long as the program.
@@ -61,7 +65,12 @@ public:
     // count or checksum that does not match, or data outside every range; and for a file
     // that writes no data byte at all (no S2 record, or only records without data), which
     // would leave the buffer as it was. Records read before the bad one stay in the buffer.
-    // On success `highestAddress`, when given, receives the highest address written.
+    // On success `highestAddress`, when given, receives the highest address written; on
+    // failure `why`, when given, the reason.
     static bool ReadSRecordFile(const wxString& path, uint8_t* buffer, const AddressRange* ranges,
-                                int rangeCount, uint32_t* highestAddress = nullptr);
+                                int rangeCount, uint32_t* highestAddress = nullptr,
+                                wxString* why = nullptr);
+
+protected:
+    wxString m_loadError;
 };

@@ -50,6 +50,7 @@ bool ParseWord(std::string_view text, uint32_t& value)
 // ignored wherever they are.
 bool CUpgradeDataDSP::LoadFile(const wxString& path, int image)
 {
+    m_loadError.clear();
     if (image != 0 && image != 1)
         return false;
     if (path.IsSameAs(wxS("null"), false))
@@ -74,7 +75,7 @@ bool CUpgradeDataDSP::LoadFile(const wxString& path, int image)
         words.push_back(word);
         return true;
     };
-    if (!CTextFileLines::Read(path, takeLine))
+    if (!CTextFileLines::Read(path, takeLine, &m_loadError))
         return false;
     words.shrink_to_fit();
     m_fileWords[image] = std::move(words);

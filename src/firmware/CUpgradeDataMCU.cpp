@@ -8,14 +8,18 @@
 
 bool CUpgradeDataMCU::LoadFile(const wxString& path, int image)
 {
+    m_loadError.clear();
     if (image != 0)
         return false;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[McuImageSize]);
     if (!buffer)
+    {
+        m_loadError = wxS("out of memory");
         return false;
+    }
     std::fill_n(buffer.get(), McuImageSize, uint8_t{0xFF});
     const AddressRange range{McuImageBaseAddress, McuImageSize};
-    if (!ReadSRecordFile(path, buffer.get(), &range, 1))
+    if (!ReadSRecordFile(path, buffer.get(), &range, 1, nullptr, &m_loadError))
         return false;
     m_fileImage = std::move(buffer);
     return true;

@@ -1,9 +1,10 @@
 #include "TextFileLines.h"
 
-#include <wx/ffile.h>
-#include <wx/log.h>
+#include "InputFile.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace
@@ -37,12 +38,18 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t ChunkSize = 65536;
 } // namespace
 
-bool CTextFileLines::Read(const wxString& path, const LineHandler& handler)
+bool CTextFileLines::Read(const wxString& path, const LineHandler& handler, wxString* why)
 {
-    wxLogNull noLog; // a missing or unreadable file is the caller's to report
-    wxFFile file;
-    if (!file.Open(path, "rb"))
+    wxString reason;
+    const auto fail = [&](const wxString& text)
+    {
+        if (why)
+            *why = text;
         return false;
+    };
+    CInputFile file;
+    if (!file.Open(path, kMaxFileBytes, reason))
+        return fail(reason);
 
     // pending: the start of a line whose end has not been read yet (with the
     // chunk just read behind it).
@@ -50,13 +57,28 @@ bool CTextFileLines::Read(const wxString& path, const LineHandler& handler)
     bool firstChunk = true;
     bool anyText = false;
     bool afterCr = false; // the last line ended with CR: an LF next belongs to it
-    char chunk[ChunkSize];
+    uint64_t total = 0;
+    unsigned long lineNumber = 0;
+    const auto tooLong = [&]()
+    {
+        return fail(wxString::Format(wxS("line %lu is longer than %zu bytes"), lineNumber + 1,
+                                     kMaxLineBytes));
+    };
+    std::unique_ptr<char[]> chunk(new (std::nothrow) char[ChunkSize]);
+    if (!chunk)
+        return fail(wxS("out of memory"));
     for (;;)
     {
-        const size_t got = file.Read(chunk, sizeof chunk);
-        if (file.Error())
-            return false;
-        std::string_view data(chunk, got);
+        const long got = file.Read(chunk.get(), ChunkSize, reason);
+        if (got < 0)
+            return fail(reason);
+        total += static_cast<uint64_t>(got);
+        // The size was checked at the open; a file that grows meanwhile is
+        // bounded all the same.
+        if (total > kMaxFileBytes)
+            return fail(wxString::Format(wxS("is larger than %llu bytes"),
+                                         static_cast<unsigned long long>(kMaxFileBytes)));
+        std::string_view data(chunk.get(), static_cast<size_t>(got));
         if (firstChunk)
         {
             // Windows editors may start UTF-8 text with a byte-order mark. It belongs to no
@@ -74,23 +96,28 @@ bool CTextFileLines::Read(const wxString& path, const LineHandler& handler)
                 start = 1;
             afterCr = false;
         }
-        // One pass over the chunk finds the line ends and refuses a binary file early
-        // (or an endless device), before the rest of it is read.
+        // One pass over the chunk finds the line ends and refuses a binary file early,
+        // before the rest of it is read.
         for (size_t end = start; end < data.size(); ++end)
         {
             const ByteKind kind = Kinds.kind[static_cast<unsigned char>(data[end])];
             if (kind == Text)
                 continue;
             if (kind == Binary)
-                return false;
+                return fail(wxString::Format(
+                    wxS("is not a text file (byte 0x%02X on line %lu)"),
+                    static_cast<unsigned>(static_cast<unsigned char>(data[end])), lineNumber + 1));
             std::string_view line = data.substr(start, end - start);
+            if (pending.size() + line.size() > kMaxLineBytes)
+                return tooLong();
             if (!pending.empty())
             {
                 pending.append(line);
                 line = pending;
             }
             if (!handler(line))
-                return false;
+                return fail(wxString::Format(wxS("bad data on line %lu"), lineNumber + 1));
+            ++lineNumber;
             pending.clear();
             if (data[end] == '\r')
             {
@@ -102,12 +129,19 @@ bool CTextFileLines::Read(const wxString& path, const LineHandler& handler)
             start = end + 1;
         }
         if (start < data.size())
+        {
+            // Text without a line end may not grow a line without bound.
+            if (pending.size() + (data.size() - start) > kMaxLineBytes)
+                return tooLong();
             pending.append(data.substr(start));
-        if (got < sizeof chunk)
+        }
+        if (got == 0)
             break;
     }
     // A last line without an end of line.
     if (!pending.empty() && !handler(pending))
-        return false;
-    return anyText;
+        return fail(wxString::Format(wxS("bad data on line %lu"), lineNumber + 1));
+    if (!anyText)
+        return fail(wxS("is empty"));
+    return true;
 }

@@ -3,7 +3,10 @@
 // slowed by a file write per chunk.
 #include "CByteTrace.h"
 
+#include "LogText.h"
+
 #include <wx/datetime.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +17,11 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -22,16 +30,23 @@ constexpr auto kWriteInterval = std::chrono::milliseconds(100);
 // Far above what a serial line fills in 100 ms; beyond it (a file that takes no
 // more data) lines are dropped and counted rather than eating memory.
 constexpr size_t kMaxBuffered = 16 * 1024 * 1024;
+// A FIFO's reader that takes nothing for this long has stopped.
+constexpr int kStalledReaderMs = 1000;
 
 struct TraceState
 {
     std::atomic<bool> running{false};
-    std::mutex mutex; // guards buffer, dropped and stop
+    // Set by the writer when the file took no more: the trace has stopped and
+    // the next feed (or Stop) logs it, once.
+    std::atomic<bool> failureToLog{false};
+    std::mutex mutex; // guards buffer, dropped, stop and failure
     std::condition_variable wake;
     std::string buffer;
     size_t dropped = 0;
     bool stop = false;
-    std::FILE* file = nullptr; // the writer thread's alone while it runs
+    std::string failure; // why the file took no more
+    wxString path;       // for the failure's log line
+    int fd = -1;         // the writer thread's alone while it runs
     std::thread writer;
 
     // Ends the writer after it has written out what is buffered, and closes
@@ -47,8 +62,8 @@ struct TraceState
         }
         wake.notify_one();
         writer.join();
-        std::fclose(file);
-        file = nullptr;
+        ::close(fd);
+        fd = -1;
     }
     ~TraceState() { Stop(); }
 };
@@ -59,7 +74,37 @@ TraceState& State()
     return state;
 }
 
-void WriteOut(TraceState& st, std::string& text, size_t dropped)
+// Writes all of text; false with why set when the file takes no more (a full
+// disk, /dev/full, a FIFO whose reader stopped reading for a second).
+bool WriteAllOf(int fd, const std::string& text, std::string& why)
+{
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0)
+        {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+        {
+            struct pollfd p = {fd, POLLOUT, 0};
+            if (::poll(&p, 1, kStalledReaderMs) > 0 && (p.revents & POLLOUT) != 0)
+                continue;
+            why = "the reader takes no more";
+            return false;
+        }
+        why = n < 0 ? std::strerror(errno) : "nothing written";
+        return false;
+    }
+    return true;
+}
+
+// False once the file took no more; the trace then stops.
+bool WriteOut(TraceState& st, std::string& text, size_t dropped)
 {
     if (dropped > 0)
     {
@@ -68,17 +113,25 @@ void WriteOut(TraceState& st, std::string& text, size_t dropped)
                       dropped);
         text += note;
     }
-    if (!text.empty())
-    {
-        std::fwrite(text.data(), 1, text.size(), st.file);
-        std::fflush(st.file);
-    }
+    std::string why;
+    const bool written = text.empty() || WriteAllOf(st.fd, text, why);
     text.clear();
+    if (written)
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        st.failure = why;
+        st.running.store(false);
+        st.buffer.clear();
+    }
+    st.failureToLog.store(true);
+    return false;
 }
 
 void WriterLoop(TraceState& st)
 {
     std::string text;
+    bool writing = true;
     for (;;)
     {
         size_t dropped = 0;
@@ -91,10 +144,30 @@ void WriterLoop(TraceState& st)
             st.dropped = 0;
             stop = st.stop;
         }
-        WriteOut(st, text, dropped);
+        if (writing)
+            writing = WriteOut(st, text, dropped);
+        text.clear();
         if (stop)
             return;
     }
+}
+
+// Logs, once, that the file took no more. Called by the feeds (on the ports'
+// threads, whose log lines reach log.txt at once) and by Stop.
+void ReportFailure()
+{
+    TraceState& st = State();
+    if (!st.failureToLog.load(std::memory_order_relaxed) || !st.failureToLog.exchange(false))
+        return;
+    wxString path;
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        path = st.path;
+        why = st.failure;
+    }
+    wxLogMessage("byte trace to %s failed: %s; the trace stops", LogText(path),
+                 wxString::FromUTF8(why.c_str()));
 }
 
 void Append(const std::string& lines)
@@ -130,32 +203,58 @@ std::string EventLine(long long ms, const wxString& port, const char* what)
 bool CByteTrace::Start(const wxString& path, wxString& why)
 {
     Stop();
-    std::FILE* file = std::fopen(path.fn_str(), "a");
-    if (file == nullptr)
+    // O_NONBLOCK: a FIFO with no reader refuses the open at once (ENXIO)
+    // instead of holding the program, and one whose reader stops reading makes
+    // the writer give up rather than hang the end of the program.
+    const int fd = ::open(path.fn_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
     {
-        why = wxString::FromUTF8(std::strerror(errno));
+        const int error = errno;
+        why = error == ENXIO ? wxString(wxS("a FIFO with no reader"))
+                             : wxString::FromUTF8(std::strerror(error));
         return false;
     }
-    TraceState& st = State();
+    // A regular file is the usual trace; a FIFO someone reads, a terminal or
+    // /dev/null are plainly meant as well. Anything else (a block device) is
+    // no place for a trace.
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
+    {
+        ::close(fd);
+        why = wxS("not a regular file");
+        return false;
+    }
     const std::string start =
         "trace start " + std::string(wxDateTime::Now().FormatISOCombined(' ').utf8_str()) + "\n";
-    std::fwrite(start.data(), 1, start.size(), file);
-    std::fflush(file);
+    std::string failure;
+    if (!WriteAllOf(fd, start, failure))
     {
-        std::lock_guard<std::mutex> lock(st.mutex);
-        st.file = file;
-        st.buffer.clear();
-        st.dropped = 0;
-        st.stop = false;
-        st.running.store(true);
+        ::close(fd);
+        why = wxString::FromUTF8(failure.c_str());
+        return false;
     }
-    st.writer = std::thread(WriterLoop, std::ref(st));
+    TraceState& state = State();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.fd = fd;
+        state.path = path;
+        state.failure.clear();
+        state.buffer.clear();
+        state.dropped = 0;
+        state.stop = false;
+        state.running.store(true);
+    }
+    state.failureToLog.store(false);
+    state.writer = std::thread(WriterLoop, std::ref(state));
     return true;
 }
 
 void CByteTrace::Stop()
 {
     State().Stop();
+    ReportFailure();
 }
 
 bool CByteTrace::IsRunning()
@@ -166,7 +265,7 @@ bool CByteTrace::IsRunning()
 void CByteTrace::PortOpened(const wxString& port, int bitRate)
 {
     if (!IsRunning())
-        return;
+        return ReportFailure();
     char what[48];
     std::snprintf(what, sizeof what, "open %d bit/s", bitRate);
     Append(EventLine(0, port, what));
@@ -175,7 +274,7 @@ void CByteTrace::PortOpened(const wxString& port, int bitRate)
 void CByteTrace::PortSpeed(const wxString& port, Clock::time_point openedAt, int bitRate)
 {
     if (!IsRunning())
-        return;
+        return ReportFailure();
     char what[48];
     std::snprintf(what, sizeof what, "speed %d bit/s", bitRate);
     Append(EventLine(MsSince(openedAt), port, what));
@@ -184,14 +283,16 @@ void CByteTrace::PortSpeed(const wxString& port, Clock::time_point openedAt, int
 void CByteTrace::PortClosed(const wxString& port, Clock::time_point openedAt)
 {
     if (!IsRunning())
-        return;
+        return ReportFailure();
     Append(EventLine(MsSince(openedAt), port, "close"));
 }
 
 void CByteTrace::PortBytes(const wxString& port, Clock::time_point openedAt, Direction direction,
                            const unsigned char* data, int length)
 {
-    if (!IsRunning() || data == nullptr || length <= 0)
+    if (!IsRunning())
+        return ReportFailure();
+    if (data == nullptr || length <= 0)
         return;
     Append(FormatBytes(MsSince(openedAt), std::string(port.utf8_str()), direction, data, length));
 }

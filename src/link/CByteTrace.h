@@ -45,9 +45,17 @@ public:
         Received
     };
 
-    // Starts the trace into path (appending). A running trace is stopped first.
-    // False when the file cannot be opened; why then holds the system's reason
-    // and no trace runs.
+    // Starts the trace into path (appending; created when missing). A running
+    // trace is stopped first. The open never waits: a FIFO with no reader is
+    // refused ("a FIFO with no reader"). Taken are a regular file and what a
+    // trace to it is plainly meant for: a FIFO that someone reads, a terminal,
+    // /dev/null; anything else is refused ("not a regular file"). False when
+    // the file is refused or cannot be opened; why then holds the reason and no
+    // trace runs.
+    //
+    // When the file later takes no more (a full disk, a FIFO's reader that
+    // stopped reading for a second), the trace stops and the next feed or Stop
+    // logs "byte trace to <path> failed: <reason>; the trace stops", once.
     static bool Start(const wxString& path, wxString& why);
     // Writes out everything buffered, ends the background thread and closes the
     // file. No effect when no trace runs.

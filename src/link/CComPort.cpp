@@ -2,6 +2,7 @@
 
 #include "CByteTrace.h"
 #include "CDeadline.h"
+#include "LogText.h"
 #include "PortList.h"
 #include "SerialDevice.h"
 
@@ -54,6 +55,7 @@ void CComPort::Close()
         CByteTrace::PortClosed(m_portName, m_openedAt);
     m_device.reset();
     m_bufferPos = m_bufferEnd = 0;
+    m_writeFailed = false;
 }
 
 bool CComPort::IsOpen() const
@@ -82,6 +84,10 @@ bool CComPort::Write(const void* data, int length)
 {
     if (!m_device || length < 0 || (length > 0 && !data))
         return false;
+    // The bytes of the failed write may still sit in the driver's queue: a
+    // peer that stopped reading has not started again by itself.
+    if (m_writeFailed)
+        return false;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     CByteTrace::PortBytes(m_portName, m_openedAt, CByteTrace::Direction::Sent, bytes, length);
     // Without flow control a real port drains at its bit rate whatever the unit
@@ -96,9 +102,13 @@ bool CComPort::Write(const void* data, int length)
     int written = 0;
     if (m_device->WriteAll(bytes, length, static_cast<int>(boundMs), written))
         return true;
+    m_writeFailed = true;
     if (deadline.Expired())
-        wxLogMessage("write to %s gave up after %d ms: %d of %d bytes still to go", m_portName,
-                     deadline.ElapsedMs(), length - written, length);
+        wxLogMessage("write to %s gave up after %d ms: %d of %d bytes still to go",
+                     LogText(m_portName), deadline.ElapsedMs(), length - written, length);
+    else
+        wxLogMessage("write to %s failed: %d of %d bytes still to go", LogText(m_portName),
+                     length - written, length);
     return false;
 }
 
@@ -208,7 +218,8 @@ bool CComPort::ReadLine(wxString& line, int timeoutMs)
             {
                 // The bytes just taken stay in the read-ahead for the next read.
                 wxLogMessage("line read from %s gave up after %d ms: %d bytes without a line end",
-                             m_portName, lateEnd.ElapsedMs(), static_cast<int>(text.size()));
+                             LogText(m_portName), lateEnd.ElapsedMs(),
+                             static_cast<int>(text.size()));
                 line = text;
                 return false;
             }
@@ -228,7 +239,7 @@ bool CComPort::ReadLine(wxString& line, int timeoutMs)
         {
             --m_bufferPos; // this byte begins the next read
             wxLogMessage("line read from %s gave up: more than %d bytes without a line end",
-                         m_portName, m_lineMaxBytes);
+                         LogText(m_portName), m_lineMaxBytes);
             line = text;
             return false;
         }
@@ -301,6 +312,7 @@ bool CComPort::Purge()
     if (!m_device)
         return false;
     m_bufferPos = m_bufferEnd = 0;
+    m_writeFailed = false;
     return m_device->Purge();
 }
 

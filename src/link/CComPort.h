@@ -75,7 +75,13 @@ public:
     // write gives up (false, logged once with the port and the bytes still to go)
     // when they have not all gone within the time they take at the port's bit
     // rate plus a margin (see SetWriteBound).
+    // A port that once failed a write takes no more bytes: every later write
+    // fails at once, without waiting and without another log line, until the
+    // queues are purged (Purge) or the port is opened again. A peer that stopped
+    // reading would otherwise cost each following write its whole bound.
     bool Write(const void* data, int length);
+    // Whether a write failed since the port was opened or last purged.
+    bool HasWriteFailed() const { return m_writeFailed; }
     // Writes the low 8 bits of value as one byte.
     bool WriteByte(int value);
     // Writes text as one block, framed by the requested carriage returns.
@@ -112,7 +118,8 @@ public:
     bool Expect(const void* expected, int length, int timeoutMs);
     bool ExpectByte(int value, int timeoutMs);
 
-    // Discards everything queued in both directions, including the read-ahead.
+    // Discards everything queued in both directions, including the read-ahead,
+    // and lets writes try again after a failed one.
     bool Purge();
     bool SetBreak();
     bool ClearBreak();
@@ -159,6 +166,7 @@ private:
     int m_bitRate = 0;
     int m_writeMarginMs = kDefaultWriteMarginMs;
     bool m_writeWithLineTime = true;
+    bool m_writeFailed = false; // see Write
     int m_lineMaxBytes = kDefaultLineMaxBytes;
     int m_lineLateMarginMs = kDefaultLineLateMarginMs;
 

@@ -39,17 +39,19 @@ namespace UnitProtocol
 
 wxString QueryValue(CComPort& port, const wxString& key, int timeoutMs)
 {
-    port.WriteCommand(key + wxS("?"));
+    // A query that did not go out gets no answer: no need to wait for one.
+    if (!port.WriteCommand(key + wxS("?")))
+        return wxString();
     // "Main.Version" answers "Main.Version=...": the dots are literal.
     wxString pattern = key;
     pattern.Replace(wxS("."), wxS("\\."));
     pattern = wxS("^") + pattern + wxS("=");
     wxString line;
-    port.WaitForLine(line, pattern, true, timeoutMs);
-    // After a failed wait the line holds only the unfinished text of the last
-    // read: normally empty, and without "=" it gives no value.
-    const int equals = line.Find(wxS('='));
-    return equals == wxNOT_FOUND ? wxString() : line.Mid(equals + 1);
+    // After a failed wait the line holds the unfinished text of the last read:
+    // another key's line or one cut short, never the answer.
+    if (!port.WaitForLine(line, pattern, true, timeoutMs))
+        return wxString();
+    return line.Mid(line.Find(wxS('=')) + 1);
 }
 
 bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
@@ -57,14 +59,16 @@ bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
 {
     // The main firmware agrees to take a loader, then runs whatever bytes
     // follow; the loader announces itself once it has started.
-    port.WriteCommand(wxS("Main.Upgrade=Boot"));
-    if (port.WaitFor(wxS("^Main\\.Upgrade=OK$"), true, kHandOverTimeoutMs))
+    // A write the port did not take ends the hand-over at once: waiting for
+    // an answer to bytes that never left would only add the time-outs.
+    if (port.WriteCommand(wxS("Main.Upgrade=Boot")) &&
+        port.WaitFor(wxS("^Main\\.Upgrade=OK$"), true, kHandOverTimeoutMs))
     {
         // The firmware needs a moment after its "OK" before it listens for
-        // the loader bytes.
+        // the loader bytes. A byte lost on the line shows as a missing
+        // announcement.
         std::this_thread::sleep_for(std::chrono::milliseconds(kLoaderDelayMs));
-        port.Write(image, length); // a lost byte shows as a missing announcement
-        if (port.WaitFor(readyPattern, true, kHandOverTimeoutMs))
+        if (port.Write(image, length) && port.WaitFor(readyPattern, true, kHandOverTimeoutMs))
         {
             wxLogMessage("download boot loader OK");
             return true;
@@ -122,7 +126,8 @@ bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsi
         if (outstanding >= windowCount && !takeAck())
             return false;
         const unsigned chunk = std::min(blockSize, length - position);
-        port.Write(data + position, static_cast<int>(chunk));
+        if (!port.Write(data + position, static_cast<int>(chunk)))
+            return false;
         ++outstanding;
         position += chunk;
     }

@@ -26,14 +26,16 @@ namespace UnitProtocol
 
 // Sends "<key>?" and waits up to timeoutMs for the line "<key>=..." (letter
 // case ignored, other lines skipped). Returns the text after the first "=",
-// or an empty text when no such line came. Logs nothing.
+// or an empty text when no such line came (at once when the query could not be
+// written). Logs nothing itself.
 wxString QueryValue(CComPort& port, const wxString& key, int timeoutMs);
 
 // Asks the main firmware to take a boot loader ("Main.Upgrade=Boot", answered
 // by "Main.Upgrade=OK" within 3000 ms), sends the loader's length bytes 100 ms
 // later in one write, and waits up to 3000 ms for a line matching readyPattern
-// (the loader's announcement, letter case ignored). Logs "download boot loader
-// OK" or "download boot loader error".
+// (the loader's announcement, letter case ignored). A write the port does not
+// take ends it at once. Logs "download boot loader OK" or "download boot
+// loader error".
 bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
                         const wxString& readyPattern);
 
@@ -50,7 +52,8 @@ void BreakAndSettle(CComPort& port);
 // outstanding, and the ones still due at the end. progress (may be null) gets
 // position * 100 / length before each block (it never reaches 100 here) and,
 // after each acknowledgement, the bytes acknowledged so far of length. False
-// at the first missing acknowledgement (nothing more is sent, nothing logged),
+// at the first missing acknowledgement or failed write (nothing more is sent,
+// nothing logged here),
 // and before the next block once progress says stop.
 // window must be at least blockSize (otherwise, or with a block size of 0,
 // false at once and nothing is sent).

@@ -65,7 +65,14 @@ bool CDspProgrammer::Load(wxString& result)
     // One phase per image, then the flash write.
     m_feedback.SetPhases(weights, images + 1);
 
-    m_port.WriteByte(m_data.GetDownloadMask());
+    // A mask the port did not take fails the first image: the loader waits
+    // for it before its first "OK".
+    if (!m_port.WriteByte(m_data.GetDownloadMask()))
+    {
+        wxLogMessage("download error image 1");
+        result = LoadResults::kProgramError;
+        return false;
+    }
 
     uint64_t total = 0;
     for (int i = 0; i < images; ++i)
@@ -120,11 +127,14 @@ bool CDspProgrammer::SendImage(const uint32_t* words, uint32_t count, uint32_t& 
         return false;
     unsigned char countBytes[4];
     PutBigEndian(count, countBytes);
-    m_port.Write(countBytes, 4);
+    if (!m_port.Write(countBytes, 4))
+        return false;
     done += 4;
 
-    // The loader takes the words at line speed; a lost byte shows later as a
-    // missing or wrong checksum.
+    // The loader takes the words at line speed without acknowledging them; a
+    // byte lost on the line shows later as a missing or wrong checksum. A write
+    // the port does not take (a peer that stopped reading) ends the image at
+    // once rather than after every chunk's own write bound.
     unsigned char chunk[kChunkWords * 4];
     uint32_t sent = 0;
     while (sent < count)
@@ -139,7 +149,8 @@ bool CDspProgrammer::SendImage(const uint32_t* words, uint32_t count, uint32_t& 
             checksum += word;
             PutBigEndian(word, chunk + 4 * k);
         }
-        m_port.Write(chunk, static_cast<int>(4 * n));
+        if (!m_port.Write(chunk, static_cast<int>(4 * n)))
+            return false;
         sent += n;
         done += 4 * static_cast<uint64_t>(n);
         m_feedback.SetBytesAcknowledged(done, total);

@@ -40,7 +40,8 @@ public:
     // One attempt. True when every image went across and every checksum came
     // back equal. result gets the summary text: "Program OK", "Error" (the
     // loader was not started, or there is no image), "Program Error" (a
-    // loader's "OK" before an image missed its 3000 ms) or "Checksum Error".
+    // loader's "OK" before an image missed its 3000 ms, or the port did not
+    // take a write of the mask or an image) or "Checksum Error".
     bool Load(wxString& result);
 
     // The checksum the loader reports for these words (see above).
@@ -52,7 +53,8 @@ public:
 private:
     // Waits for the loader's "OK", sends the count and the words in chunks,
     // reporting the bytes written after done bytes of total. checksum gets the
-    // words' checksum. False when the "OK" did not come (or the user left).
+    // words' checksum. False when the "OK" did not come, a write failed, or the
+    // user left.
     bool SendImage(const uint32_t* words, uint32_t count, uint32_t& checksum, uint64_t done,
                    uint64_t total);
 

@@ -25,6 +25,13 @@ CUpgradeStep::ExitCode CModuleLoadStep::Entry()
     return 0;
 }
 
+int CModuleLoadStep::OnWorkerFailed()
+{
+    // Called only while the step is not cancelled: the setup is still ours.
+    m_setup->m_moduleResult[ModuleKind()] = LoadResults::kError;
+    return CUpgradeStep::OnWorkerFailed();
+}
+
 bool CModuleLoadStep::DoUpgrade()
 {
     if (m_setup->m_port == nullptr)

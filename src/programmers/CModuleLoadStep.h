@@ -28,6 +28,10 @@ public:
     ExitCode Entry() override;
     // One load attempt; without an open port only the result "Error". Worker thread.
     bool DoUpgrade() override;
+    // A load that ended unexpectedly (an exception a library call threw):
+    // the module's result is "Error", and the wizard goes to the finished step
+    // rather than on to a next load with the unit in an unknown state.
+    int OnWorkerFailed() override;
 
 protected:
     // The page's status line, translated.

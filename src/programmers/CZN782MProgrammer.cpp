@@ -47,13 +47,13 @@ bool CZN782MProgrammer::Load(wxString& result)
     }
 
     // The start byte makes the loader report what its flash holds now.
-    m_port.WriteByte(0x00);
+    const bool started = m_port.WriteByte(0x00);
     unsigned char map[ZN782MSectorCount];
     unsigned changed = 0;
     for (unsigned s = 0; s < ZN782MSectorCount; ++s)
     {
         uint32_t boardCrc = 0;
-        if (m_feedback.ShouldStop() ||
+        if (!started || m_feedback.ShouldStop() ||
             !UnitProtocol::ReadUInt32(m_port, boardCrc, kSectorCrcTimeoutMs))
         {
             wxLogMessage("error reading current checksums");
@@ -65,8 +65,8 @@ bool CZN782MProgrammer::Load(wxString& result)
     }
     wxLogMessage("%u sector(s) to program", changed);
 
-    m_port.Write(map, static_cast<int>(ZN782MSectorCount));
-    if (!m_port.Expect("OK", 2, VideoTransfer::kStartTimeoutMs))
+    if (!m_port.Write(map, static_cast<int>(ZN782MSectorCount)) ||
+        !m_port.Expect("OK", 2, VideoTransfer::kStartTimeoutMs))
     {
         wxLogMessage("error initiating program mode");
         result = LoadResults::kError;

@@ -34,8 +34,7 @@ bool CZN782Programmer::Load(wxString& result)
 
     // The start byte puts the loader into program mode; it says "OK" when it
     // is ready for the first block.
-    m_port.WriteByte(0x00);
-    if (!m_port.Expect("OK", 2, VideoTransfer::kStartTimeoutMs))
+    if (!m_port.WriteByte(0x00) || !m_port.Expect("OK", 2, VideoTransfer::kStartTimeoutMs))
     {
         wxLogMessage("error initiating program mode");
         result = LoadResults::kError;

@@ -2,11 +2,25 @@
 // the setup; the steps read it when they come.
 #include "CUpgradeSetup.h"
 
+#include "LogText.h"
+
 #include <wx/log.h>
 #include <wx/regex.h>
 
 namespace
 {
+
+// Loads a module file into a catalogue; a file that cannot be used ends the run,
+// and the log says which and why.
+bool LoadModuleFile(CUpgradeData& data, const wxString& option, const wxString& path, int image)
+{
+    if (data.LoadFile(path, image))
+        return true;
+    const wxString why =
+        data.GetLoadError().empty() ? wxString(wxS("cannot be used")) : data.GetLoadError();
+    wxLogMessage(wxS("module file for -%s refused: %s %s"), option, LogText(path), why);
+    return false;
+}
 
 // A Windows port name: "COM" and its number, in any letter case.
 bool IsWindowsPortName(const wxString& name)
@@ -52,7 +66,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
     {
         wxString line;
         for (int i = 0; i < argc; ++i)
-            line += (i > 0 ? wxS(" ") : wxS("")) + wxString(argv[i]);
+            line += (i > 0 ? wxS(" ") : wxS("")) + LogText(wxString(argv[i]));
         wxLogMessage(wxS("command line: %s"), line);
     }
 
@@ -82,7 +96,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
         }
         else if (option == wxS("mcu") && valueFollows)
         {
-            if (!m_mcuData.LoadFile(walk.Take(), 0))
+            if (!LoadModuleFile(m_mcuData, option, walk.Take(), 0))
                 return CommandLineOutcome::Refused;
             wxString config;
             if (walk.TakeSecondValue(config) &&
@@ -95,13 +109,16 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
         else if (option == wxS("dsp") && valueFollows)
         {
             // The master may be "NULL": only the slave DSP is loaded then.
-            if (!m_dspData.LoadFile(walk.Take(), 0))
+            if (!LoadModuleFile(m_dspData, option, walk.Take(), 0))
                 return CommandLineOutcome::Refused;
             wxString slave;
-            if (walk.TakeSecondValue(slave) && !m_dspData.LoadFile(slave, 1))
+            if (walk.TakeSecondValue(slave) && !LoadModuleFile(m_dspData, option, slave, 1))
                 return CommandLineOutcome::Refused;
             if (m_dspData.GetImageCount() == 0)
+            {
+                wxLogMessage(wxS("module files for -dsp refused: no DSP image in them"));
                 return CommandLineOutcome::Refused;
+            }
             m_loadModule[MODULE_DSP] = true;
             m_programFromFile = true;
         }
@@ -110,7 +127,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             const bool hx400 = option == wxS("hx400");
             CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(m_zn782Data)
                                        : static_cast<CUpgradeData&>(m_zn782mData);
-            if (!data.LoadFile(walk.Take(), 0))
+            if (!LoadModuleFile(data, option, walk.Take(), 0))
                 return CommandLineOutcome::Refused;
             m_selected.m_videoBoard = hx400 ? 2 : 4;
             m_loadModule[MODULE_VIDEO_MCU] = true;

@@ -4,6 +4,7 @@
 #include "CDeadline.h"
 #include "CPortSearch.h"
 #include "CUpgradeSetup.h"
+#include "LogText.h"
 #include "NameTables.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"
@@ -109,6 +110,14 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
     }
     if (IsCancelled())
         return nullptr;
+    if (setup.m_port->HasWriteFailed())
+    {
+        // The unit's port stopped taking bytes after it answered: whatever was
+        // read is incomplete, and no load could reach it.
+        wxLogMessage("no unit was found");
+        RequestStep(kNotFoundStep);
+        return nullptr;
+    }
 
     // "-model": the unit is taken for that model; board, tuner and build name
     // stay as the unit reported them.
@@ -128,6 +137,12 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
     return nullptr;
 }
 
+int CDetectStep::OnWorkerFailed()
+{
+    wxLogMessage("no unit was found");
+    return kNotFoundStep;
+}
+
 bool CDetectStep::SearchPorts()
 {
     CPortSearch search(*m_setup, [this] { return IsCancelled(); });
@@ -139,15 +154,19 @@ bool CDetectStep::ReadVersions()
     CUpgradeSetup& setup = *m_setup;
     CBuildInfo& detected = setup.m_detected;
 
-    wxLogMessage("serial number: %s", setup.m_serialNumber = QueryValue("Main.Serial", kQueryMs));
+    setup.m_serialNumber = QueryValue("Main.Serial", kQueryMs);
+    wxLogMessage("serial number: %s", LogText(setup.m_serialNumber));
     const wxString config = QueryValue("Video.Config", kQueryMs);
-    wxLogMessage("hardware config: %s", config);
+    wxLogMessage("hardware config: %s", LogText(config));
     detected.ParseHardwareConfig(config);
     // The build name's board part needs the configuration word (ZN782M variants).
     detected.SetBuild(QueryValue("Main.Build", kQueryMs));
     detected.m_mainVersion = QueryValue("Main.Version", kQueryMs);
 
-    setup.m_port->WriteCommand("Main.Power=On", true, true);
+    // A port that no longer takes bytes: the caller goes to the not-found
+    // page rather than waiting ten seconds for boards that were never woken.
+    if (!setup.m_port->WriteCommand("Main.Power=On", true, true))
+        return true;
     for (int i = 0; i < kPowerOnSteps; ++i)
     {
         if (!Pause(kPowerOnStepMs))
@@ -160,13 +179,13 @@ bool CDetectStep::ReadVersions()
     if (IsCancelled())
         return false;
     if (!detected.m_build.empty())
-        wxLogMessage("build string: %s", detected.m_build);
+        wxLogMessage("build string: %s", LogText(detected.m_build));
     if (!detected.m_mainVersion.empty())
-        wxLogMessage("main version: %s", detected.m_mainVersion);
+        wxLogMessage("main version: %s", LogText(detected.m_mainVersion));
     if (!detected.m_dspVersion.empty())
-        wxLogMessage("DSP version: %s", detected.m_dspVersion);
+        wxLogMessage("DSP version: %s", LogText(detected.m_dspVersion));
     if (!detected.m_videoVersion.empty())
-        wxLogMessage("video version: %s", detected.m_videoVersion);
+        wxLogMessage("video version: %s", LogText(detected.m_videoVersion));
 
     detected.SetDspBoardFromVersion();
 
@@ -181,7 +200,7 @@ bool CDetectStep::ReadVersions()
         else
             build += model == "R516" ? "NONE" : "XM";
         detected.SetBuild(build);
-        wxLogMessage("build string: %s", detected.m_build);
+        wxLogMessage("build string: %s", LogText(detected.m_build));
     }
 
     setup.m_selected.m_hardwareConfig = detected.m_hardwareConfig;

@@ -11,7 +11,9 @@
 // answered, else to the hardware page (4), or, on the second pass after a
 // main firmware load with a changed build (m_buildChangeRequired), to the
 // upgrade selection (6) without searching again. Previous and Next stay
-// disabled.
+// disabled. A unit whose port stops taking bytes while it is read (a write
+// fails) counts as not found: what was read is incomplete and no load could
+// reach it. The unit's texts are logged with their control bytes escaped.
 //
 // The worker's lines go to the log at once (the step base attaches the worker
 // log). When the step is cancelled (the user confirmed Exit) the worker stops
@@ -28,6 +30,8 @@ public:
     wxWindow* CreatePanel(wxWindow* dialog) override;
     // The detection run; ends with RequestStep(3, 4 or 6) unless cancelled.
     ExitCode Entry() override;
+    // A search that failed unexpectedly found no unit: the not-found page.
+    int OnWorkerFailed() override;
     bool CanGoBack() override { return false; }
     bool CanGoNext() override { return false; }
 

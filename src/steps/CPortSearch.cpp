@@ -3,6 +3,7 @@
 #include "CComPort.h"
 #include "CDeadline.h"
 #include "CUpgradeSetup.h"
+#include "LogText.h"
 
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -72,7 +73,7 @@ bool CPortSearch::Run()
             return false;
         if (chosen >= 0)
         {
-            wxLogMessage("found unit in recovery mode on %s", m_candidates[chosen].name);
+            wxLogMessage("found unit in recovery mode on %s", LogText(m_candidates[chosen].name));
             m_setup.m_portName = m_candidates[chosen].name;
             m_setup.m_recoveryMode = true;
             return Keep(chosen);
@@ -91,7 +92,7 @@ void CPortSearch::OpenCandidates()
     wxArrayString names;
     if (!m_setup.m_portName.empty())
     {
-        wxLogMessage("%s selected", m_setup.m_portName);
+        wxLogMessage("%s selected", LogText(m_setup.m_portName));
         names.Add(m_setup.m_portName);
     }
     else
@@ -106,12 +107,12 @@ void CPortSearch::OpenCandidates()
         Candidate candidate{name, std::make_unique<CComPort>()};
         if (candidate.port->Open(name, kBootRomRate))
         {
-            wxLogMessage("%s opened", name);
+            wxLogMessage("%s opened", LogText(name));
         }
         else
         {
             const wxString reason = candidate.port->GetLastErrorText();
-            wxLogMessage("error opening %s: %s", name, reason);
+            wxLogMessage("error opening %s: %s", LogText(name), reason);
             m_setup.m_portOpenFailures.push_back({name, reason});
         }
         // A port that failed to open stays a candidate: every operation on it fails.
@@ -124,12 +125,12 @@ int CPortSearch::RecoveryProbe()
     for (int i = 0; i < kSyncZeros; ++i)
     {
         for (Candidate& c : m_candidates)
-            c.port->WriteByte(0x00);
+            Send(c, [](CComPort& port) { return port.WriteByte(0x00); });
         if (!Pause(kSyncGapMs))
             return -1;
     }
     for (Candidate& c : m_candidates)
-        c.port->WriteByte(kRomSync);
+        Send(c, [](CComPort& port) { return port.WriteByte(kRomSync); });
     if (!Pause(100))
         return -1;
 
@@ -141,7 +142,8 @@ int CPortSearch::RecoveryProbe()
         // Only an echo that is already there counts.
         if (!port.ExpectByte(kRomSync, 0))
             continue;
-        port.WriteByte(kRomStatus);
+        if (!Send(m_candidates[i], [](CComPort& p) { return p.WriteByte(kRomStatus); }))
+            continue;
         unsigned char reply[256];
         int received = 0;
         port.Read(reply, sizeof reply, &received, kRomStatusTimeoutMs);
@@ -161,7 +163,7 @@ int CPortSearch::ModelQuery()
     if (!Pause(kAfterBreakMs))
         return -1;
     for (Candidate& c : m_candidates)
-        c.port->WriteCommand("Main.Model?", true, true);
+        Send(c, [](CComPort& port) { return port.WriteCommand("Main.Model?", true, true); });
     if (!Pause(kModelAnswerMs))
         return -1;
 
@@ -175,11 +177,24 @@ int CPortSearch::ModelQuery()
         const wxString model = line.AfterFirst('=');
         if (!m_setup.m_detected.SetModel(model))
             continue; // not a model of ours: try the next port
-        wxLogMessage("found %s on %s", model, m_candidates[i].name);
+        wxLogMessage("found %s on %s", LogText(model), LogText(m_candidates[i].name));
         m_setup.m_portName = m_candidates[i].name;
         return static_cast<int>(i);
     }
     return -1;
+}
+
+bool CPortSearch::Send(Candidate& candidate, const std::function<bool(CComPort&)>& write)
+{
+    if (!candidate.port->IsOpen())
+        return false;
+    if (write(*candidate.port))
+        return true;
+    // A port that does not take bytes (a peer that stopped reading, an adapter
+    // pulled out) cannot be where the unit answers; closed, it costs the other
+    // candidates no further waits.
+    candidate.port->Close();
+    return false;
 }
 
 bool CPortSearch::Keep(int chosen)

@@ -57,6 +57,9 @@ private:
     int RecoveryProbe();
     // Index of the candidate whose main firmware named a known model, or -1.
     int ModelQuery();
+    // Hands the candidate's open port to write; a write that fails closes the
+    // port, which drops it from the search. False when closed or failed.
+    bool Send(Candidate& candidate, const std::function<bool(CComPort&)>& write);
     // Keeps candidate `chosen` as the setup's port and closes the others.
     bool Keep(int chosen);
     // Sleeps ms unless cancelled; false when cancelled (before or during).

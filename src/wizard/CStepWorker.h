@@ -23,7 +23,9 @@ public:
 
 protected:
     // On the worker thread: attaches to the worker log, runs the step's Entry
-    // and returns its exit code.
+    // and returns its exit code. An exception out of Entry is caught here: it
+    // is logged ("step failed: <what>") and, unless the step was cancelled,
+    // the step's OnWorkerFailed target is requested.
     ExitCode Entry() override;
 
 private:

@@ -81,6 +81,11 @@ bool CUpgradeStep::DoUpgrade()
     return false;
 }
 
+int CUpgradeStep::OnWorkerFailed()
+{
+    return 11; // the finished step: the summary says what was loaded
+}
+
 CStepEvent* CUpgradeStep::MakeEvent(wxEventType type, wxWindow* target) const
 {
     CStepEvent* event = new CStepEvent(type, m_serial);

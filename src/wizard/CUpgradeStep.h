@@ -92,6 +92,11 @@ public:
     virtual bool CanGoNext();
     // One attempt at loading a programmer step's module; true on success. Default false.
     virtual bool DoUpgrade();
+    // Called on the worker when Entry ended with an exception that a library
+    // call threw (the worker has logged "step failed: <what>"): records the
+    // failure where the step keeps its results and returns the step to go to.
+    // Default: the finished step (11).
+    virtual int OnWorkerFailed();
 
     // --- Marshalling (any thread) ---
 

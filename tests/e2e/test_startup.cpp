@@ -107,6 +107,7 @@ TEST_F(StartUp, UnusableModuleFileEndsTheRunSilently)
     const std::vector<std::string> expected{
         std::string("program start: ") + RXX4_LOADER_PATH,
         std::string("command line: ") + RXX4_LOADER_PATH + " -fast -mcu /nonexistent/main.s2",
+        "module file for -mcu refused: /nonexistent/main.s2 no such file or directory",
     };
     EXPECT_EQ(loader.LogMessages(), expected);
 }

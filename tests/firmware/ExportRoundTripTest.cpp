@@ -1,6 +1,7 @@
 // rxx4-export-images writes the built-in images as files that load back into the same
 // bytes.
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -72,9 +73,28 @@ TEST(ExportImages, UnknownNameAndUnwritableFolderFail)
     TempDir dir;
     EXPECT_NE(
         RunCommand(std::string(RXX4_EXPORT_IMAGES) + " '" + dir.Path() + "' R999 2>/dev/null"), 0);
-    EXPECT_NE(RunCommand(std::string(RXX4_EXPORT_IMAGES) + " '" + dir.File("no/such") +
-                         "' ZN782 > /dev/null"),
+    // A folder below a regular file cannot be made: said once, nothing written.
+    {
+        std::ofstream(dir.File("plain")) << "x";
+    }
+    const std::string output = dir.File("output.txt");
+    EXPECT_NE(RunCommand(std::string(RXX4_EXPORT_IMAGES) + " '" + dir.File("plain/images") +
+                         "' > '" + output + "' 2>&1"),
               0);
+    std::ifstream in(output);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "cannot use the folder " + dir.File("plain/images") + ": " + dir.File("plain") +
+                        ": not a folder\n");
     EXPECT_FALSE(CImageExporter::WriteSRecordFile(dir.File("x.s28"), ZN782MImage, 16, 0xFFFFF8,
                                                   "beyond 24-bit addresses"));
+}
+
+TEST(ExportImages, MissingOutputFolderIsMadeWithTheFoldersAboveIt)
+{
+    TempDir dir;
+    ASSERT_EQ(RunCommand(std::string(RXX4_EXPORT_IMAGES) + " '" + dir.File("new/images") +
+                         "' ZN782 > /dev/null"),
+              0);
+    CUpgradeDataZN782 zn782;
+    EXPECT_TRUE(zn782.LoadFile(dir.File("new/images/ZN782.bin"), 0));
 }

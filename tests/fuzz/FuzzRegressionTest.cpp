@@ -33,6 +33,9 @@ const Target kTargets[] = {
     {"settings_backup", rxx4fuzz::SettingsBackupFile},
     {"settings_reply", rxx4fuzz::SettingsReplyLines},
     {"backup_name", rxx4fuzz::BackupFileNamePart},
+    {"serial_lines", rxx4fuzz::SerialLines},
+    {"unit_replies", rxx4fuzz::UnitReplies},
+    {"loader_replies", rxx4fuzz::LoaderReplies},
 };
 
 std::vector<std::string> FilesIn(const std::string& folder)

@@ -3,17 +3,24 @@
 
 #include "CByteTrace.h"
 #include "CComPort.h"
+#include "LogCapture.h"
 #include "SimUnit.h"
 #include "TraceText.h"
 #include "UnitProtocol.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using rxx4test::FileLines;
 using rxx4test::SimUnit;
@@ -88,4 +95,61 @@ TEST(ByteTrace, FileThatCannotBeOpenedSaysWhy)
     EXPECT_FALSE(CByteTrace::Start("/nonexistent-folder/trace.txt", why));
     EXPECT_FALSE(why.empty());
     EXPECT_FALSE(CByteTrace::IsRunning());
+}
+
+// Where a trace may go: a FIFO nobody reads is refused at once (the open must
+// not wait for a reader), a folder is no file; /dev/null is plainly meant.
+TEST(ByteTrace, OpenNeverWaitsAndTakesOnlyWhatATraceIsMeantFor)
+{
+    char folder[] = "/tmp/rxx4-trace-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    wxString why;
+    EXPECT_FALSE(CByteTrace::Start(fifo, why));
+    EXPECT_EQ(why, "a FIFO with no reader");
+    EXPECT_FALSE(CByteTrace::Start(folder, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(CByteTrace::IsRunning());
+    EXPECT_TRUE(CByteTrace::Start("/dev/null", why));
+    CByteTrace::Stop();
+    ::unlink(fifo.c_str());
+    ::rmdir(folder);
+}
+
+// A file that takes no more (here a FIFO whose reader stopped reading) stops
+// the trace with one log line, not one per chunk of bytes.
+TEST(ByteTrace, FileThatStopsTakingLinesIsLoggedOnce)
+{
+    char folder[] = "/tmp/rxx4-trace-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    rxx4test::LogCapture log;
+    wxString why;
+    ASSERT_TRUE(CByteTrace::Start(fifo, why)) << why;
+    const unsigned char bytes[256] = {};
+    const auto openedAt = CByteTrace::Clock::now();
+    // Far more than the pipe holds; the writer gives up a second after it is full.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CByteTrace::IsRunning() && std::chrono::steady_clock::now() < end)
+    {
+        CByteTrace::PortBytes("/dev/ttyS0", openedAt, CByteTrace::Direction::Sent, bytes,
+                              sizeof bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(CByteTrace::IsRunning());
+    for (int i = 0; i < 10; ++i)
+        CByteTrace::PortBytes("/dev/ttyS0", openedAt, CByteTrace::Direction::Received, bytes,
+                              sizeof bytes);
+    CByteTrace::Stop();
+    int failures = 0;
+    for (const wxString& line : log.Lines())
+        failures += line.StartsWith("byte trace to " + fifo + " failed: ") ? 1 : 0;
+    EXPECT_EQ(failures, 1);
+    ::close(reader);
+    ::unlink(fifo.c_str());
+    ::rmdir(folder);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -333,6 +334,59 @@ TEST(SendBlocks, WindowSmallerThanABlockSendsNothing)
     const std::vector<unsigned char> data = Pattern(256);
     EXPECT_FALSE(UnitProtocol::SendBlocks(port, data.data(), 256, 128, 64, 100, nullptr));
     EXPECT_EQ(peer.Receive(1, 100), "");
+}
+
+// A loader that stops reading while its window is still open: the blocks fill
+// the line until one write gives up, and the transfer ends there (not after
+// every later block waited out a bound of its own).
+TEST(SendBlocks, PeerThatStopsReadingEndsTheTransferAtTheFirstFailedWrite)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    port.SetWriteBound(200, false);
+    const unsigned length = 4 * 1024 * 1024;
+    const std::vector<unsigned char> data = Pattern(length);
+    rxx4test::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(UnitProtocol::SendBlocks(port, data.data(), length, 128, length, 10000, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Lines()[0].StartsWith("write to " + peer.Path() + " gave up after "));
+}
+
+// A line without its end when the wait is over is no answer, whatever it
+// holds: another key's line, or the asked key's line cut short.
+TEST(QueryValue, UnfinishedLineIsNoAnswer)
+{
+    for (const std::string unfinished : {"Main.Serial=77", "Main.Version=v1.4"})
+    {
+        PtyPeer peer;
+        ASSERT_TRUE(peer.Ok());
+        CComPort port;
+        ASSERT_TRUE(port.Open(peer.Path(), 115200));
+        ASSERT_TRUE(peer.Send(unfinished));
+        ASSERT_TRUE(peer.WaitQueued(static_cast<int>(unfinished.size())));
+        EXPECT_EQ(UnitProtocol::QueryValue(port, "Main.Version", 0), "") << unfinished;
+    }
+}
+
+// A query the port could not send is not waited for.
+TEST(QueryValue, UnsentQueryGetsNoValueAndNoWait)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    port.SetWriteBound(100, false);
+    const std::vector<unsigned char> fill = Pattern(1024 * 1024);
+    EXPECT_FALSE(port.Write(fill.data(), static_cast<int>(fill.size()))); // nobody reads
+    ASSERT_TRUE(peer.Send("Main.Version=v1.40\r"));
+    ASSERT_TRUE(peer.WaitQueued(19));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UnitProtocol::QueryValue(port, "Main.Version", 5000), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 // ---------------------------------------------------------------- numbers

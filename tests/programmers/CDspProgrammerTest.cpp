@@ -6,14 +6,18 @@
 #include "CDspProgrammer.h"
 #include "CUpgradeDataDSP.h"
 #include "LoadFeedbackRecorder.h"
+#include "LoaderImages.h"
 #include "LogCapture.h"
+#include "PtyPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using rxx4test::LoadFeedbackRecorder;
@@ -270,5 +274,56 @@ TEST_P(DspFailures, EndWithTheirTextAndLogLine)
 
 INSTANTIATE_TEST_SUITE_P(Unit, DspFailures, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A unit whose loader says "OK" for the first image and then stops reading:
+// the image's writes fill the line and one gives up. The attempt ends there,
+// as "Program Error", not after each of the image's ~950 chunks waited out a
+// bound of its own (with the 30 s margin, hours before the retry question).
+TEST(DspProgrammer, PeerThatStopsReadingEndsTheAttemptAtTheFirstFailedWrite)
+{
+    rxx4test::PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    port.SetWriteBound(500, false); // the margin, shortened for the test
+    CUpgradeDataDSP data;
+    ASSERT_TRUE(data.SelectEntry(0)); // one DSP, 242209 words
+
+    std::thread unit(
+        [&peer]
+        {
+            peer.ReceiveUntil("Main.Upgrade=Boot\r");
+            peer.Send("Main.Upgrade=OK\r\n");
+            peer.Receive(DspLoaderImageSize);
+            peer.Send("Main.Upgrade=DSP\r"); // the loader's line ends with CR alone
+            peer.Receive(1);                 // the mask
+            peer.Send("OK");
+            // ...and nothing more is read.
+        });
+    LoadFeedbackRecorder feedback;
+    LogCapture log;
+    wxString result;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CDspProgrammer(port, data, feedback).Load(result));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    unit.join();
+
+    EXPECT_EQ(result, "Program Error");
+    const std::vector<std::string> lines = Texts(log.Lines());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "download error image 1");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("write to ", 0) == 0; }),
+              1);
+    EXPECT_LT(seconds, 30); // one bound of 0.5 s and the hand-over, on a busy machine
+    // Until the queues are purged (the retry's break and settle), the port
+    // takes no bytes and says so at once.
+    EXPECT_TRUE(port.HasWriteFailed());
+    EXPECT_FALSE(port.WriteByte(0));
+    EXPECT_TRUE(port.Purge());
+    EXPECT_FALSE(port.HasWriteFailed());
+}
 
 } // namespace

@@ -137,7 +137,10 @@ TEST_F(CommandLineHelpTest, UnusableFileEndsTheRunWithoutAWindow)
     EXPECT_TRUE(recorder.m_seen.empty());
     EXPECT_EQ(m_log.Lines(), (std::vector<wxString>{
                                  "command line: rxx4-loader -mcu /nonexistent/main.s2",
+                                 "module file for -mcu refused: /nonexistent/main.s2 no such "
+                                 "file or directory",
                                  "command line: rxx4-loader -dsp NULL",
+                                 "module files for -dsp refused: no DSP image in them",
                              }));
 }
 

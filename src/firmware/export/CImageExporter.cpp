@@ -1,8 +1,13 @@
 #include "CImageExporter.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace
 {
@@ -100,4 +105,37 @@ bool CImageExporter::WriteDspWordList(const std::string& path, const uint32_t* w
         ok = std::fwrite(line, 1, 12, file.get()) == 12;
     }
     return Finish(file, ok);
+}
+
+bool CImageExporter::MakeFolder(const std::string& dir, std::string& why)
+{
+    if (dir.empty())
+    {
+        why = "no folder named";
+        return false;
+    }
+    // Each prefix that ends before a "/" (and the whole path) in turn, from the top.
+    for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1))
+    {
+        const std::string part = dir.substr(0, end);
+        if (!part.empty() && part.back() != '/')
+        {
+            struct stat st = {};
+            if (::stat(part.c_str(), &st) == 0)
+            {
+                if (!S_ISDIR(st.st_mode))
+                {
+                    why = part + ": not a folder";
+                    return false;
+                }
+            }
+            else if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            {
+                why = part + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        if (end == std::string::npos)
+            return true;
+    }
 }

@@ -11,6 +11,10 @@
 class CImageExporter
 {
 public:
+    // Creates the folder dir and every missing folder above it (as "mkdir -p"); true
+    // when it exists as a folder afterwards. On false `why` says which part could not
+    // be made and why ("out/images: not a folder", "out: permission denied").
+    static bool MakeFolder(const std::string& dir, std::string& why);
     // S0 header with `title`, S2 records of 32 data bytes from `address` on, S8 end record.
     static bool WriteSRecordFile(const std::string& path, const uint8_t* data, uint32_t size,
                                  uint32_t address, const std::string& title);

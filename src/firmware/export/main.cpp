@@ -3,8 +3,8 @@
 //
 //   rxx4-export-images OUTDIR [NAME...]
 //
-// NAME is a main-MCU build (e.g. R514_ZN782_XM), a DSP board (e.g. KD600), ZN782 or
-// ZN782M; without names everything is written:
+// OUTDIR is made when it is missing (with the folders above it). NAME is a main-MCU build (e.g.
+// R514_ZN782_XM), a DSP board (e.g. KD600), ZN782 or ZN782M; without names everything is written:
 //   <build>.s28          main-MCU image, S2 records at 0xD0000 to 0xFFFFF (as built, without
 //                        a hardware configuration word of its own)
 //   <board>_master.txt   DSP word lists (and <board>_slave.txt for two-DSP boards)
@@ -40,6 +40,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: rxx4-export-images OUTDIR [BUILD|DSP BOARD|ZN782|ZN782M...]\n");
         return 2;
+    }
+    // A missing folder is made, as "mkdir -p" would; one that cannot be is said once.
+    std::string why;
+    if (!CImageExporter::MakeFolder(argv[1], why))
+    {
+        std::fprintf(stderr, "cannot use the folder %s: %s\n", argv[1], why.c_str());
+        return 1;
     }
     const std::string dir = std::string(argv[1]) + "/";
     std::set<std::string> names(argv + 2, argv + argc);
