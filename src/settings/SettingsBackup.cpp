@@ -3,6 +3,7 @@
 #include "SettingsBackup.h"
 
 #include "CUnitSettings.h"
+#include "LogText.h"
 
 #include <wx/datetime.h>
 #include <wx/file.h>
@@ -111,7 +112,7 @@ std::string FileContents(const CUnitSettings& settings, const SettingsBackupHead
 
 void NotWritten(const wxString& why)
 {
-    wxLogMessage("settings backup not written: %s", why);
+    wxLogMessage("settings backup not written: %s", LogText(why));
 }
 
 // The first folder on the way to folder that exists but is no folder (a file
@@ -176,12 +177,12 @@ wxString KindOf(mode_t mode)
 
 void Refused(const wxString& path, const wxString& why)
 {
-    wxLogMessage("settings file refused: %s %s", path, why);
+    wxLogMessage("settings file refused: %s %s", LogText(path), why);
 }
 
 void CannotRead(const wxString& path, int error)
 {
-    wxLogMessage("settings file cannot be read: %s: %s", path, wxSysErrorMsgStr(error));
+    wxLogMessage("settings file cannot be read: %s: %s", LogText(path), wxSysErrorMsgStr(error));
 }
 
 // Whether what stat says may be read as a backup; logs why not.
@@ -458,7 +459,7 @@ wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header
         NotWritten(wxString::Format("cannot write %s: %s", path, wxSysErrorMsgStr(error)));
         return wxString();
     }
-    wxLogMessage("settings backup: %s", path);
+    wxLogMessage("settings backup: %s", LogText(path));
     return path;
 }
 
@@ -468,6 +469,13 @@ bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxStr
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
         return false;
+    // A text editor's "Unicode" is UTF-16: every line would read as an unknown
+    // key and nothing would be written, without a word why.
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+    {
+        Refused(path, "is UTF-16 text (save it as UTF-8)");
+        return false;
+    }
     const wxString text = FileText(bytes);
     bytes.clear();
 
@@ -509,14 +517,14 @@ bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxStr
         if (key.empty())
         {
             wxLogMessage("settings file line %d skipped: %s", lineNumber,
-                         line.Left(kMaxLoggedLine));
+                         LogText(line.Left(kMaxLoggedLine)));
             continue;
         }
         const wxString spelling = keys.Spelling(key);
         if (spelling.empty())
         {
             wxLogMessage("settings file line %d skipped: unknown key %s", lineNumber,
-                         key.Left(kMaxLoggedLine));
+                         LogText(key.Left(kMaxLoggedLine)));
             continue;
         }
         wxString value = TrimBlanks(line.Mid(equals + 1));
@@ -539,9 +547,9 @@ bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxStr
     }
     if (!unitModel.empty() && !fileModel.empty() && !fileModel.IsSameAs(unitModel, false))
         wxLogMessage("warning: settings file is for model %s, the unit is %s: restoring anyway",
-                     fileModel.Left(kMaxLoggedLine), unitModel);
+                     LogText(fileModel.Left(kMaxLoggedLine)), LogText(unitModel));
     count = static_cast<int>(settings.GetReportedCount());
-    wxLogMessage("settings read from %s: %d", path, count);
+    wxLogMessage("settings read from %s: %d", LogText(path), count);
     return true;
 }
 

@@ -98,8 +98,8 @@ wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header
 // When unitModel is given and the file's "# model:" line names another model,
 // that is logged as a warning and the settings are read all the same.
 // Only a regular file of at most kMaxFileBytes is read: a folder, a FIFO (never
-// waited on) or a device, or a larger file, is refused with a log line
-// ("settings file refused: ...").
+// waited on) or a device, a larger file, or UTF-16 text (a byte-order mark) is
+// refused with a log line ("settings file refused: ...").
 // Logs "settings read from <path>: <count>". False, with settings untouched,
 // when the file is refused or cannot be read (logged); count = keys taken (0 on
 // false).

@@ -448,6 +448,9 @@ TEST_F(SettingsBackupTest, OnlyARegularFileOfABackupsSizeIsRead)
     ASSERT_EQ(0, ::mkfifo((m_dir + "/fifo").c_str(), 0600));
     std::ofstream(m_dir + "/big.txt") << "Main.Volume=-30\n";
     fs::resize_file(m_dir + "/big.txt", SettingsBackup::kMaxFileBytes + 1);
+    // Saved as "Unicode" by a text editor: UTF-16 with its byte-order mark.
+    std::ofstream(m_dir + "/utf16.txt", std::ios::binary)
+        << std::string("\xFF\xFEM\0a\0i\0n\0.\0V\0o\0l\0=\0-\0003\0000\0", 26);
     // The FIFO has no writer: opening it as a file would wait for ever.
     const struct
     {
@@ -459,6 +462,7 @@ TEST_F(SettingsBackupTest, OnlyARegularFileOfABackupsSizeIsRead)
         {"/dev/null", "is not a regular file (a device)"},
         {m_dir + "/big.txt",
          "is larger than a settings backup can be (1048577 bytes, at most 1048576)"},
+        {m_dir + "/utf16.txt", "is UTF-16 text (save it as UTF-8)"},
     };
     CUnitSettings settings;
     ASSERT_TRUE(settings.SetReportedValue("Main.Volume", "-35"));
