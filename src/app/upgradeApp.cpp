@@ -87,9 +87,9 @@ void upgradeApp::StartByteTrace()
         return;
     wxString why;
     if (CByteTrace::Start(path, why))
-        wxLogMessage(wxT("byte trace to %s"), path);
+        wxLogMessage(wxT("byte trace to %s"), LogText(path));
     else
-        wxLogMessage(wxT("no byte trace: cannot open %s: %s"), path, why);
+        wxLogMessage(wxT("no byte trace: cannot open %s: %s"), LogText(path), why);
 }
 
 int upgradeApp::OnRun()

@@ -10,6 +10,7 @@
 #include "CUpgradeSetup.h"
 #include "LoadResults.h"
 #include "LoaderImages.h"
+#include "LogText.h"
 #include "NameTables.h"
 #include "SettingsBackup.h"
 #include "UnitProtocol.h"
@@ -165,7 +166,7 @@ CMainMcuProgrammer::Outcome CMainMcuProgrammer::SaveSettings()
     if (m_setup.m_programFromFile && m_setup.m_serialNumber.empty())
     {
         m_setup.m_serialNumber = UnitProtocol::QueryValue(port, wxS("Main.Serial"), kQueryMs);
-        wxLogMessage("serial number: %s", m_setup.m_serialNumber);
+        wxLogMessage("serial number: %s", LogText(m_setup.m_serialNumber));
         if (Stopped())
             return Outcome::Stopped;
     }
@@ -227,11 +228,11 @@ bool CMainMcuProgrammer::RestoreSettings()
 CMainMcuProgrammer::Outcome CMainMcuProgrammer::RestoreFromFile()
 {
     const wxString& path = m_setup.m_restoreSettingsFile;
-    wxLogMessage("restore settings from %s", path);
+    wxLogMessage("restore settings from %s", LogText(path));
     int count = 0;
     if (!SettingsBackup::Read(path, m_setup.m_settings, count, m_setup.m_detected.m_model))
     {
-        wxLogMessage("cannot read settings file %s", path);
+        wxLogMessage("cannot read settings file %s", LogText(path));
         SetResult(LoadResults::kError);
         return Outcome::Cancelled;
     }
@@ -379,7 +380,7 @@ bool CMainMcuProgrammer::RunRenesasLoader()
     if (Stopped())
         return false;
     if (got == kRomVersionLength)
-        wxLogMessage("Renesas boot loader version: %s", BytesText(version, got));
+        wxLogMessage("Renesas boot loader version: %s", LogText(BytesText(version, got)));
     else
         wxLogMessage("could not determine Renesas boot loader version");
 
@@ -481,7 +482,7 @@ bool CMainMcuProgrammer::RetryAfterPowerCycle()
         if (Stopped())
             return false;
         m_setup.m_detected.m_mainVersion = version;
-        wxLogMessage("main version found: %s", version);
+        wxLogMessage("main version found: %s", LogText(version));
         return DoUpgrade();
     }
     if (Stopped())

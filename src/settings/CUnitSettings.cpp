@@ -3,6 +3,7 @@
 #include "CComPort.h"
 #include "CProgressSink.h"
 #include "DefaultSettings.h"
+#include "LogText.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
@@ -108,7 +109,7 @@ void CUnitSettings::TakeReplyLine(wxString line, const wxString& mainVersion, bo
     if (equals == wxNOT_FOUND)
     {
         if (logSettings)
-            wxLogMessage("%s", line);
+            wxLogMessage("%s", LogText(line));
         return;
     }
     const wxString key = line.Left(static_cast<size_t>(equals));
@@ -117,7 +118,7 @@ void CUnitSettings::TakeReplyLine(wxString line, const wxString& mainVersion, bo
     if (it == m_settings.end())
     {
         if (logSettings)
-            wxLogMessage("%s", line);
+            wxLogMessage("%s", LogText(line));
         return;
     }
     m_reported.insert(it->first);
@@ -125,7 +126,7 @@ void CUnitSettings::TakeReplyLine(wxString line, const wxString& mainVersion, bo
     if (it->second != value)
     {
         if (logSettings)
-            wxLogMessage("%s", line);
+            wxLogMessage("%s", LogText(line));
         it->second = value;
     }
 }
@@ -301,7 +302,7 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
         {
             late[entry.first.Lower()] = entry.first;
             if (logSettings)
-                wxLogMessage("%s", command);
+                wxLogMessage("%s", LogText(command));
         }
     }
     // The last confirmations may still be on their way.
