@@ -233,15 +233,34 @@ TEST_F(ExitRoads, SettingsFileWithFastSkipsTheAgreementAndEndsByItself)
         EXPECT_EQ(written, (std::vector<std::string>{"Main.Volume=-12", "Zone2.Source=4"}));
     }
 
-    // A file that cannot be read: nothing is written, and the status says so.
-    LoaderProcess loader(
-        {"-com", unit.LinkPath(), "-restore-settings", m_folder + "/missing.txt", "-fast"}, Env());
+    {
+        // A file that cannot be read: nothing is written, and the status says so.
+        LoaderProcess loader(
+            {"-com", unit.LinkPath(), "-restore-settings", m_folder + "/missing.txt", "-fast"},
+            Env());
+        ASSERT_TRUE(loader.IsRunning());
+        int status = -2;
+        ASSERT_TRUE(loader.WaitForExit(&status, 60000))
+            << "the run waits on a page: " << Joined(loader.LogMessages());
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(unit.EventsNamed("setting").size(), 2u) << "only the first run's";
+    }
+
+    // A unit that confirms only the first setting: the status says so too.
+    SimUnit partial({"--model", "R514", "--build", "R514_ZN782M_XM", "--main-version", "v1.44",
+                     "--dsp-version", "v1.02c", "--video-version", "v2.10", "--confirm-settings",
+                     "1"});
+    ASSERT_TRUE(partial.IsRunning());
+    LoaderProcess loader({"-com", partial.LinkPath(), "-restore-settings", backup, "-fast"}, Env());
     ASSERT_TRUE(loader.IsRunning());
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 60000))
         << "the run waits on a page: " << Joined(loader.LogMessages());
     EXPECT_NE(status, 0);
-    EXPECT_EQ(unit.EventsNamed("setting").size(), 2u) << "only the first run's";
+    EXPECT_TRUE(InOrder(loader.LogMessages(),
+                        {"1 of 2 settings restored", "summary: Main: Settings restored: 1",
+                         "summary: user settings: 1 of 2 restored"}))
+        << Joined(loader.LogMessages());
 }
 
 } // namespace
