@@ -25,6 +25,9 @@ protected:
     // A main MCU image file in m_folder: two bytes at the start of the image
     // (the rest loads as erased), for runs that load the main firmware.
     std::string m_mcuFile;
+
+    // The program's environment: settings backups go to the scratch folder.
+    LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
 };
 
 // Whether the lines appear in this order in log (others may lie between). A

@@ -56,9 +56,6 @@ protected:
                              "S0030000FC\n" + S2Record(0x100000 + 3 * 65536 + 1000, mark) + "\n");
     }
 
-    // The program's environment: settings backups go to the scratch folder.
-    LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
-
     static size_t LoadersOf(const SimUnit& unit, const std::string& module)
     {
         const std::vector<SimUnit::Event> loaders = unit.EventsNamed("loader");

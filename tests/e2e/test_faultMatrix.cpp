@@ -128,7 +128,7 @@ TEST_P(LoaderFaults, FailTheLoadWithTheirLogLineAndEndTheRun)
     std::vector<std::string> args = {"-com", unit.LinkPath(), "-fast"};
     const std::vector<std::string> module = ModuleArgs(row.module);
     args.insert(args.end(), module.begin(), module.end());
-    LoaderProcess loader(args, {{"XDG_DATA_HOME", m_folder}});
+    LoaderProcess loader(args, Env());
     ASSERT_TRUE(loader.IsRunning());
 
     const Window question = loader.WaitForWindow(RETRY_QUESTION, 30000);
@@ -252,7 +252,7 @@ TEST_F(FaultMatrix, PowerCycleThatBringsBackNeitherBootRomNorModelAsksAgain)
     std::vector<std::string> args = {"-com", unit.LinkPath(), "-fast"};
     const std::vector<std::string> module = ModuleArgs("MCU");
     args.insert(args.end(), module.begin(), module.end());
-    LoaderProcess loader(args, {{"XDG_DATA_HOME", m_folder}});
+    LoaderProcess loader(args, Env());
     ASSERT_TRUE(loader.IsRunning());
     ASSERT_TRUE(unit.WaitForEvent("block", 60000, nullptr,
                                   [](const SimUnit::Event& e) { return e["n"] == 20; }));
@@ -292,7 +292,7 @@ TEST_F(FaultMatrix, DspChecksumMissingFailsTheLoad)
                   "--main-version", "v1.41", "--dsp-version", "v1.00", "--video-version", "v1.11",
                   "--no-checksum", "DSP"});
     ASSERT_TRUE(unit.IsRunning());
-    LoaderProcess loader({"-auto", "-com", unit.LinkPath()}, {{"XDG_DATA_HOME", m_folder}});
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath()}, Env());
     ASSERT_TRUE(loader.IsRunning());
     ASSERT_TRUE(loader.AcceptAgreement());
     const Window wizard = loader.WaitForWindow(WIZARD);
@@ -393,7 +393,7 @@ TEST_F(FaultMatrix, PowerCycleMidMainLoadRetriesThroughTheBootRomAndKeepsTheSett
     const std::vector<std::string> module = ModuleArgs("MCU");
     std::vector<std::string> args = {"-com", unit.LinkPath()};
     args.insert(args.end(), module.begin(), module.end());
-    LoaderProcess loader(args, {{"XDG_DATA_HOME", m_folder}});
+    LoaderProcess loader(args, Env());
     ASSERT_TRUE(loader.IsRunning());
     ASSERT_TRUE(unit.WaitForEvent("block", 60000, nullptr,
                                   [](const SimUnit::Event& e) { return e["n"] == 20; }));

@@ -35,9 +35,6 @@ const char* const CONFIRM = "Confirm Exit";
 class MainLoad : public E2eTest
 {
 protected:
-    // The program's environment: settings backups go to the scratch folder.
-    LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
-
     static size_t CountLogged(const LoaderProcess& loader, const std::string& line)
     {
         const std::vector<std::string> log = loader.LogMessages();

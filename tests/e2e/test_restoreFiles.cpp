@@ -86,8 +86,7 @@ TEST_P(RestoreFiles, AreRefusedAndTheRunEndsOnTheFinishedPage)
     ASSERT_FALSE(path.empty());
     SimUnit unit({"--model", "R514", "--set", "Main.Volume=-35"});
     ASSERT_TRUE(unit.IsRunning());
-    LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", path},
-                         {{"XDG_DATA_HOME", m_folder}});
+    LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", path}, Env());
     ASSERT_TRUE(loader.IsRunning());
     const Window wizard = WizardAfterDetection(loader);
     ASSERT_NE(wizard, 0u) << Joined(loader.LogMessages());

@@ -29,9 +29,6 @@ const char* const MISSING = "User Settings Not Read - Load Anyway?";
 class SettingsRoads : public E2eTest
 {
 protected:
-    // Settings backups go to the scratch folder.
-    LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
-
     static size_t Count(const SimUnit& unit, const std::string& command)
     {
         size_t n = 0;
