@@ -6,8 +6,41 @@
 #include <wx/dialog.h>
 #include <wx/html/htmlwin.h>
 #include <wx/intl.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+namespace
+{
+// Counts the modal windows that are open: the toolkit reports each one
+// (dialogs and message boxes alike) before it is shown and after it ends.
+class ModalWindows : public wxModalDialogHook
+{
+public:
+    bool AnyOpen() const { return m_open > 0; }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++m_open;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override
+    {
+        if (m_open > 0)
+            --m_open;
+    }
+
+private:
+    int m_open = 0;
+};
+
+ModalWindows& TheModalWindows()
+{
+    static ModalWindows windows;
+    return windows;
+}
+} // namespace
 
 wxString BuildVersionsPage()
 {
@@ -49,5 +82,21 @@ wxDialog* BuildVersionsDialog(wxWindow* parent)
     dialog->Layout();
     dialog->Centre(wxBOTH);
     html->SetFocus();
+
+    static bool watching = false;
+    if (!watching)
+    {
+        TheModalWindows().Register();
+        watching = true;
+    }
     return dialog;
+}
+
+bool ToggleVersionsDialog(wxDialog* dialog)
+{
+    if (dialog->IsShown())
+        dialog->Hide();
+    else if (!TheModalWindows().AnyOpen())
+        dialog->Show();
+    return dialog->IsShown();
 }

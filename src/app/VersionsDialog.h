@@ -15,5 +15,12 @@ class wxWindow;
 wxString BuildVersionsPage();
 
 // Builds the dialog as a child of parent (the wizard dialog), with the page set
-// and laid out, and returns it hidden. The parent owns it.
+// and laid out, and returns it hidden. The parent owns it. From then on the
+// program's modal windows are watched (ToggleVersionsDialog).
 wxDialog* BuildVersionsDialog(wxWindow* parent);
+
+// Ctrl+Shift+V: hides the dialog when it is shown, else shows it, unless a
+// modal window is open (the agreement, a question): that window blocks every
+// other, so the dialog's OK button would do nothing, and it stays hidden.
+// Returns whether the dialog is shown now.
+bool ToggleVersionsDialog(wxDialog* dialog);

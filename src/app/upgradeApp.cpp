@@ -136,7 +136,7 @@ int upgradeApp::FilterEvent(wxEvent& event)
     }
     if (key.GetKeyCode() == KEY_V && m_versionsDialog != nullptr)
     {
-        m_versionsDialog->Show(!m_versionsDialog->IsShown());
+        ToggleVersionsDialog(m_versionsDialog);
         return Event_Processed;
     }
     return Event_Skip;

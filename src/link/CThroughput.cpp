@@ -33,5 +33,12 @@ wxString CThroughput::Format(double bytesPerSecond, double secondsLeft)
     const long seconds = whole % 60;
     const wxString time = hours > 0 ? wxString::Format("%ld:%02ld:%02ld", hours, minutes, seconds)
                                     : wxString::Format("%ld:%02ld", minutes, seconds);
-    return wxString::Format(_("%.1f kB/s, %s left"), bytesPerSecond / 1000.0, time);
+    // The program leaves the C library's number format at "C" (log lines and
+    // the wire keep their form), so the page's decimal mark comes from the
+    // user's language, as its texts do: "11,5 kB/s" in German.
+    wxString rate = wxString::Format("%.1f", bytesPerSecond / 1000.0);
+    // TRANSLATORS: the decimal mark of numbers shown on the pages ("," in German).
+    rate.Replace(wxS("."), wxGETTEXT_IN_CONTEXT("decimal mark", "."));
+    // TRANSLATORS: the transfer rate ("11.5") and the time left ("0:12").
+    return wxString::Format(_("%s kB/s, %s left"), rate, time);
 }

@@ -73,8 +73,10 @@ wxString CNotFoundStep::GetPortFailureText(const CUpgradeSetup& setup)
     }
     if (failures.size() > MaxFailuresShown)
     {
-        text += wxString::Format(_("%d more ports could not be opened (see the log)."),
-                                 static_cast<int>(failures.size() - MaxFailuresShown)) +
+        const int more = static_cast<int>(failures.size() - MaxFailuresShown);
+        text += wxString::Format(wxPLURAL("%d more port could not be opened (see the log).",
+                                          "%d more ports could not be opened (see the log).", more),
+                                 more) +
                 "\n";
     }
     return text;

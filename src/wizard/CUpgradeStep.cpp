@@ -2,10 +2,10 @@
 
 #include "CStepWorker.h"
 #include "CWorkerQuestion.h"
+#include "TranslatedMessageBox.h"
 #include "wxGaugeEx.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -206,7 +206,7 @@ int CUpgradeStep::CancelAnswer(long style)
 int CUpgradeStep::ShowMessageBox(const wxString& message, const wxString& caption, long style)
 {
     if (wxThread::IsMain())
-        return wxMessageBox(message, caption, style, m_panel);
+        return TranslatedMessageBox(message, caption, style, m_panel);
 
     auto question = std::make_shared<CWorkerQuestion>(message, caption, style, m_panel);
     {

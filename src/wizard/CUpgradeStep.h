@@ -113,8 +113,9 @@ public:
     void SetGaugePhases(wxGaugeEx* gauge, const double* weights, int count);
     void SetGaugePhase(wxGaugeEx* gauge, int phase);
 
-    // A modal message box parented to m_panel (wxMessageBox texts, style and
-    // result: wxYES, wxNO, wxOK or wxCANCEL). On the GUI thread it is shown
+    // A modal message box parented to m_panel (TranslatedMessageBox: wxMessageBox
+    // texts, style and result, wxYES, wxNO, wxOK or wxCANCEL, with the buttons
+    // in the user's language). On the GUI thread it is shown
     // at once. On a worker it is shown on the GUI thread while the worker
     // waits for the answer; if the step is cancelled before or while waiting,
     // it returns at once with the cancel answer (CancelAnswer).

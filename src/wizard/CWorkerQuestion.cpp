@@ -1,8 +1,7 @@
 #include "CWorkerQuestion.h"
 
 #include "CUpgradeStep.h"
-
-#include <wx/msgdlg.h>
+#include "TranslatedMessageBox.h"
 
 #include <chrono>
 
@@ -20,7 +19,7 @@ bool CWorkerQuestion::ShowIfPending()
             return false;
         m_state = State::Showing;
     }
-    const int answer = wxMessageBox(m_message, m_caption, m_style, m_parent);
+    const int answer = TranslatedMessageBox(m_message, m_caption, m_style, m_parent);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_state == State::Showing)

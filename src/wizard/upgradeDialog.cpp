@@ -3,6 +3,7 @@
 #include "CFinishedStep.h"
 #include "CStepEvent.h"
 #include "CUpgradeStep.h"
+#include "TranslatedMessageBox.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -10,7 +11,6 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -222,8 +222,24 @@ void upgradeDialog::ShowStep(int target)
     page->Show();
 
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    KeepKeyboardFocus(page);
 
     m_step->StartWorker();
+}
+
+void upgradeDialog::KeepKeyboardFocus(wxWindow* page)
+{
+    // GTK hands a key only to the control that holds the focus. The pressed
+    // Next loses it when it is disabled (on the search and programmer pages),
+    // a control of the old page with the page: then no key reaches the
+    // program at all, not even the log window's and the versions dialog's
+    // shortcuts. So the focus goes to Next while it can be pressed (Return
+    // still goes on), else into the page: its first control, or the page
+    // itself when it has none (a page of texts and a gauge).
+    if (m_next->IsEnabled())
+        m_next->SetFocus();
+    else
+        page->SetFocus();
 }
 
 int upgradeDialog::GetExitStatus() const
@@ -301,7 +317,7 @@ void upgradeDialog::OnClose(wxCloseEvent& event)
         // step: that go-to is held, so that no module starts loading behind
         // the question (a Yes would cut it off mid-flash).
         m_askingToExit = true;
-        const int answer = wxMessageBox(text, _("Confirm Exit"), wxYES_NO, this);
+        const int answer = TranslatedMessageBox(text, _("Confirm Exit"), wxYES_NO, this);
         m_askingToExit = false;
         if (m_closing)
             return; // a close that could not wait ended the dialog meanwhile

@@ -106,6 +106,9 @@ private:
     // held go-to is dropped, the worker is stopped (StopWorkerForExit) and the
     // exit status is handed to the receiver.
     void Going();
+    // Gives the keyboard focus to Next when it is enabled, else to the page,
+    // so that keys (the shortcuts among them) reach the program on every page.
+    void KeepKeyboardFocus(wxWindow* page);
     // After a No to the exit question: the go-to that arrived while it was
     // open, carried out as it would have been.
     void CarryOutHeldGoto();
