@@ -14,9 +14,13 @@ namespace
 {
 // Counts the modal windows that are open: the toolkit reports each one
 // (dialogs and message boxes alike) before it is shown and after it ends.
+// Registered before any other watcher, it is asked last: a watcher that
+// answers a window in its place (as tests do) keeps it from being counted,
+// since such a window is never shown and never reported as ended.
 class ModalWindows : public wxModalDialogHook
 {
 public:
+    ModalWindows() { Register(); }
     bool AnyOpen() const { return m_open > 0; }
 
 protected:
@@ -35,11 +39,7 @@ private:
     int m_open = 0;
 };
 
-ModalWindows& TheModalWindows()
-{
-    static ModalWindows windows;
-    return windows;
-}
+ModalWindows g_modalWindows;
 } // namespace
 
 wxString BuildVersionsPage()
@@ -82,13 +82,6 @@ wxDialog* BuildVersionsDialog(wxWindow* parent)
     dialog->Layout();
     dialog->Centre(wxBOTH);
     html->SetFocus();
-
-    static bool watching = false;
-    if (!watching)
-    {
-        TheModalWindows().Register();
-        watching = true;
-    }
     return dialog;
 }
 
@@ -96,7 +89,7 @@ bool ToggleVersionsDialog(wxDialog* dialog)
 {
     if (dialog->IsShown())
         dialog->Hide();
-    else if (!TheModalWindows().AnyOpen())
+    else if (!g_modalWindows.AnyOpen())
         dialog->Show();
     return dialog->IsShown();
 }

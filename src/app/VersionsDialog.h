@@ -15,8 +15,7 @@ class wxWindow;
 wxString BuildVersionsPage();
 
 // Builds the dialog as a child of parent (the wizard dialog), with the page set
-// and laid out, and returns it hidden. The parent owns it. From then on the
-// program's modal windows are watched (ToggleVersionsDialog).
+// and laid out, and returns it hidden. The parent owns it.
 wxDialog* BuildVersionsDialog(wxWindow* parent);
 
 // Ctrl+Shift+V: hides the dialog when it is shown, else shows it, unless a
