@@ -55,7 +55,7 @@ The unit (scenario key in brackets):
   --model NAME             model answered to Main.Model? [model] (R514)
   --build NAME             Main.Build [build] (R514_ZN782M_XM)
   --serial TEXT            Main.Serial [serial]
-  --config HEX8            Video.Config, 8 hexadecimal digits [config] (20000000)
+  --config HEX8            Video.Config, 8 hexadecimal digits [config] (00000000)
   --main-version V         Main.Version [main_version] (v1.40)
   --dsp-version V          DSP.Version [dsp_version]
   --video-version V        Video.Version [video_version]

@@ -70,7 +70,10 @@ struct SimScenario
     std::string model = "R514";
     std::string build = "R514_ZN782M_XM";
     std::string serial = "0012345";
-    std::string config = "20000000"; // "Video.Config": 8 hexadecimal digits
+    // "Video.Config", 8 hexadecimal digits: the word an R514 with an HX450 board
+    // carries (no option bits), so the hardware pages change nothing and the
+    // module choice follows them.
+    std::string config = "00000000";
     std::string mainVersion = "v1.40";
     std::string dspVersion = "v1.10";
     std::string videoVersion = "v1.05";

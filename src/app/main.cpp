@@ -2,9 +2,37 @@
 
 #include "upgradeApp.h"
 
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 wxIMPLEMENT_APP_NO_MAIN(upgradeApp);
+
+namespace
+{
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// The program is a window on a graphical display and nothing else: without
+// one, a single line says so and how to run it anyway, in place of the
+// toolkit's own report.
+int NoDisplay(const char* why)
+{
+    std::fprintf(stderr,
+                 "rxx4-loader: %s; it needs a graphical display: run it on a virtual one with "
+                 "\"xvfb-run -a rxx4-loader\"\n",
+                 why);
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,6 +42,32 @@ int main(int argc, char** argv)
     // some 50 MiB of compiler libraries and costs a tenth of a second of CPU.
     // A user's own setting wins.
     setenv("GDK_GL", "disable", 0);
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+        return NoDisplay("no display is set (neither DISPLAY nor WAYLAND_DISPLAY)");
 #endif
-    return wxEntry(argc, argv);
+
+    // wxEntry, taken apart so that a display that cannot be opened is told
+    // in one line of our own.
+    bool started = false;
+    {
+        wxLogNull quiet; // the toolkit's report of the display it could not open
+        started = wxEntryStart(argc, argv);
+    }
+    if (!started)
+    {
+        const char* display = std::getenv("DISPLAY");
+        char why[512];
+        std::snprintf(why, sizeof why, "the display \"%s\" cannot be opened",
+                      display != nullptr ? display : "");
+        return NoDisplay(why);
+    }
+    int status = -1;
+    if (wxTheApp->CallOnInit())
+    {
+        // OnExit only after a start-up that went through, as wxEntry does.
+        status = wxTheApp->OnRun();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return status;
 }

@@ -43,6 +43,10 @@ bool upgradeApp::OnInit()
     CWorkerLog::Install(m_workerLog);
 
     wxLogMessage(wxT("program start: %s"), LogText(argc > 0 ? argv[0] : wxString()));
+    // A log that could not go to the working directory says where it went.
+    if (!m_log->GetPlaceNote().empty())
+        wxLogMessage(wxT("%s"), LogText(m_log->GetPlaceNote()));
+    m_dialog->m_setup.m_logPath = m_log->GetPath();
 
     if (!RunStartupGate())
     {

@@ -34,9 +34,12 @@ bool CComPort::Open(const wxString& portName, int bitRate)
     Close();
     auto device = CSerialDevice::Create();
     wxString error;
-    if (!device->Open(CSerialDevice::PathForName(portName), bitRate, error))
+    const wxString path = CSerialDevice::PathForName(portName);
+    if (!device->Open(path, bitRate, error))
     {
-        m_lastError = error;
+        // A bare name ("-com unit") is looked for in the system's device
+        // folder: say where, or the user looks for the mistake in the wrong place.
+        m_lastError = path == portName ? error : path + ": " + error;
         return false;
     }
     m_device = std::move(device);
@@ -56,6 +59,7 @@ void CComPort::Close()
     m_device.reset();
     m_bufferPos = m_bufferEnd = 0;
     m_writeFailed = false;
+    m_portFailed = false;
 }
 
 bool CComPort::IsOpen() const
@@ -104,11 +108,17 @@ bool CComPort::Write(const void* data, int length)
         return true;
     m_writeFailed = true;
     if (deadline.Expired())
+    {
         wxLogMessage("write to %s gave up after %d ms: %d of %d bytes still to go",
                      LogText(m_portName), deadline.ElapsedMs(), length - written, length);
+    }
     else
+    {
+        // Not a slow peer: the device itself refused the bytes.
         wxLogMessage("write to %s failed: %d of %d bytes still to go", LogText(m_portName),
                      length - written, length);
+        PortFailed();
+    }
     return false;
 }
 
@@ -154,6 +164,8 @@ bool CComPort::Fill(int timeoutMs)
     // Called only when everything read ahead has been handed out.
     m_bufferPos = m_bufferEnd = 0;
     const int n = m_device->ReadSome(m_buffer, kBufferSize, timeoutMs);
+    if (n < 0)
+        PortFailed();
     if (n <= 0)
         return false; // a read error counts as nothing received
     CByteTrace::PortBytes(m_portName, m_openedAt, CByteTrace::Direction::Received, m_buffer, n);
@@ -307,12 +319,24 @@ bool CComPort::ExpectByte(int value, int timeoutMs)
     return Expect(&byte, 1, timeoutMs);
 }
 
+void CComPort::PortFailed()
+{
+    if (m_portFailed)
+        return;
+    m_portFailed = true;
+    // A USB adapter pulled out, a device that hung up: every later read and
+    // write fails too, and the load that was running says only that it failed.
+    wxLogMessage("port %s went away: the device failed or hung up (a USB adapter unplugged?)",
+                 LogText(m_portName));
+}
+
 bool CComPort::Purge()
 {
     if (!m_device)
         return false;
     m_bufferPos = m_bufferEnd = 0;
     m_writeFailed = false;
+    m_portFailed = false;
     return m_device->Purge();
 }
 

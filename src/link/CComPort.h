@@ -58,10 +58,12 @@ public:
     const wxString& GetPortName() const { return m_portName; }
     // Why the last Open failed and what to do, as a short lower-case text that
     // follows the port's name in a log line ("error opening /dev/ttyUSB0: " and
-    // then "permission denied; the user must be a member of the group dialout
-    // that owns the device", "in use by another program", "no such file or
-    // directory; the adapter was unplugged or the port name is wrong", "not a
-    // serial device", ...). Empty after a successful Open.
+    // then "permission denied; the device belongs to the group dialout: add the
+    // user to it (sudo adduser $USER dialout), then log out and in again", "in
+    // use by another program", "no such file or directory; the adapter was
+    // unplugged or the port name is wrong", "not a serial device", ...). A name
+    // that was looked for under /dev/ starts with that path ("/dev/unit: no
+    // such file or directory; ..."). Empty after a successful Open.
     const wxString& GetLastErrorText() const { return m_lastError; }
 
     // Changes only the bit rate of the open port.
@@ -82,6 +84,10 @@ public:
     bool Write(const void* data, int length);
     // Whether a write failed since the port was opened or last purged.
     bool HasWriteFailed() const { return m_writeFailed; }
+    // Whether the port itself failed since it was opened or last purged: a
+    // read or write error or a hang-up (a USB adapter unplugged), not a peer
+    // that was slow or silent. Logged once ("port ... went away: ...").
+    bool HasPortFailed() const { return m_portFailed; }
     // Writes the low 8 bits of value as one byte.
     bool WriteByte(int value);
     // Writes text as one block, framed by the requested carriage returns.
@@ -152,6 +158,8 @@ private:
     // Refills the empty read-ahead buffer, waiting at most timeoutMs (0: only
     // what is queued). Returns false when nothing came (time-out or read error).
     bool Fill(int timeoutMs);
+    // Notes (and logs once) that the device itself failed.
+    void PortFailed();
     // Frames text with the requested carriage returns and writes it, one byte per
     // character; characters from firstReplaced on go out as "_".
     bool WriteText(const wxString& text, bool crBefore, bool crAfter, unsigned firstReplaced);
@@ -167,6 +175,7 @@ private:
     int m_writeMarginMs = kDefaultWriteMarginMs;
     bool m_writeWithLineTime = true;
     bool m_writeFailed = false; // see Write
+    bool m_portFailed = false;  // see HasPortFailed
     int m_lineMaxBytes = kDefaultLineMaxBytes;
     int m_lineLateMarginMs = kDefaultLineLateMarginMs;
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -50,24 +51,98 @@ wxString ErrnoText(int err)
     return wxString::FromUTF8(std::strerror(err)).Lower();
 }
 
+// Whether the process is in group gid now (its primary or one of its
+// supplementary groups).
+bool ProcessInGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+    {
+        if (groups[i] == gid)
+            return true;
+    }
+    return false;
+}
+
+// Whether the user is listed as a member of the group (which takes effect
+// only in the sessions started after).
+bool UserListedInGroup(const struct group& gr)
+{
+    const struct passwd* pw = ::getpwuid(::getuid());
+    if (pw == nullptr)
+        return false;
+    for (char* const* member = gr.gr_mem; member != nullptr && *member != nullptr; ++member)
+    {
+        if (std::strcmp(*member, pw->pw_name) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+wxString CSerialDevicePosix::AccessDeniedText(const wxString& path, mode_t mode,
+                                              const wxString& owner, const wxString& group,
+                                              GroupMembership membership)
+{
+    wxString text = "permission denied";
+    if (group.empty())
+        return text;
+    // The group's members may read and write the device: joining it is the fix.
+    // Where the group has no access (mode 600), joining would not help.
+    const bool groupMayUse = (mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (!groupMayUse)
+    {
+        return text + wxString::Format("; the group %s that owns the device may not use it "
+                                       "either (owner %s, mode %03o): an administrator must "
+                                       "give access to it (for example sudo chmod 660 %s, or "
+                                       "a udev rule)",
+                                       group, owner, static_cast<unsigned>(mode & 0777), path);
+    }
+    switch (membership)
+    {
+    case GroupMembership::None:
+        return text + wxString::Format("; the device belongs to the group %s: add the user to it "
+                                       "(sudo adduser $USER %s), then log out and in again",
+                                       group, group);
+    case GroupMembership::Listed:
+        return text + wxString::Format("; the user was added to the group %s that owns the "
+                                       "device after logging in: log out and in again",
+                                       group);
+    case GroupMembership::Active:
+        break;
+    }
+    return text;
+}
+
+namespace
+{
+
 // Why a device could not be opened, and what the user can do about it, in
 // words for the log line that names the port (so the path is not repeated).
 // A permission problem is almost always a missing group membership (dialout on
-// Debian): name the group that owns the device.
+// Debian): name the group that owns the device, and how to join it.
 wxString AccessDeniedText(const wxString& path)
 {
-    wxString text = "permission denied";
     struct stat st;
-    if (::stat(path.fn_str(), &st) == 0)
-    {
-        if (const struct group* gr = ::getgrgid(st.st_gid))
-        {
-            text += wxString::Format("; the user must be a member of the group %s that owns the "
-                                     "device",
-                                     wxString::FromUTF8(gr->gr_name));
-        }
-    }
-    return text;
+    if (::stat(path.fn_str(), &st) != 0)
+        return "permission denied";
+    const struct group* gr = ::getgrgid(st.st_gid);
+    if (gr == nullptr)
+        return "permission denied";
+    const struct passwd* pw = ::getpwuid(st.st_uid);
+    const wxString owner =
+        pw != nullptr ? wxString::FromUTF8(pw->pw_name) : wxString::Format("%u", st.st_uid);
+    CSerialDevicePosix::GroupMembership membership = CSerialDevicePosix::GroupMembership::None;
+    if (ProcessInGroup(st.st_gid))
+        membership = CSerialDevicePosix::GroupMembership::Active;
+    else if (UserListedInGroup(*gr))
+        membership = CSerialDevicePosix::GroupMembership::Listed;
+    return CSerialDevicePosix::AccessDeniedText(path, st.st_mode, owner,
+                                                wxString::FromUTF8(gr->gr_name), membership);
 }
 
 wxString OpenErrorText(const wxString& path, int err)

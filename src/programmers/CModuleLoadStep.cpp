@@ -1,8 +1,10 @@
 #include "CModuleLoadStep.h"
 
+#include "CComPort.h"
 #include "CStepLoadFeedback.h"
 #include "CUpgradeSetup.h"
 #include "LoadResults.h"
+#include "PortLostStatus.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"
 
@@ -39,11 +41,25 @@ bool CModuleLoadStep::DoUpgrade()
         m_setup->m_moduleResult[ModuleKind()] = LoadResults::kError;
         return false;
     }
+    CComPort& port = *m_setup->m_port;
+    // A retry after a lost port starts with the page's own status again.
+    if (m_portLostShown)
+    {
+        SetLabelText(m_page->m_status, StatusText());
+        m_portLostShown = false;
+    }
     CStepLoadFeedback feedback(*this, m_page);
     wxString result;
-    const bool loaded = RunLoad(*m_setup->m_port, feedback, result);
+    const bool loaded = RunLoad(port, feedback, result);
     // After a confirmed exit the setup is no longer this worker's to change.
-    if (!IsCancelled())
-        m_setup->m_moduleResult[ModuleKind()] = result;
+    if (IsCancelled())
+        return loaded;
+    m_setup->m_moduleResult[ModuleKind()] = result;
+    if (!loaded && port.HasPortFailed())
+    {
+        SetLabelText(m_page->m_status, PortLostStatusText(port.GetPortName()));
+        RelayoutWindow(m_page);
+        m_portLostShown = true;
+    }
     return loaded;
 }

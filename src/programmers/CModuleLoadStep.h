@@ -6,7 +6,9 @@
 // the gauge. The worker runs the module's load on the setup's open port inside
 // the retry loop (UpgradeWithRetry with the module's text); each attempt
 // leaves its summary text ("Program OK", "Error", ...) in the setup's result
-// of the module's kind, unless the user has confirmed Exit meanwhile. After
+// of the module's kind, unless the user has confirmed Exit meanwhile. An
+// attempt that failed because the port itself went away says so in the
+// status line, until the next attempt starts. After
 // success, or when the user skips the module, the wizard moves to the next
 // step; Cancel leads to the finished step.
 //
@@ -45,4 +47,5 @@ protected:
 
 private:
     SimplePanel* m_page = nullptr; // m_panel as the page it is
+    bool m_portLostShown = false;  // the status line says the port went away (worker only)
 };

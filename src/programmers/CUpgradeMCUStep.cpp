@@ -1,7 +1,9 @@
 #include "CUpgradeMCUStep.h"
 
+#include "CComPort.h"
 #include "CMainMcuProgrammer.h"
 #include "CUpgradeSetup.h"
+#include "PortLostStatus.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"
 
@@ -91,11 +93,18 @@ void CUpgradeMCUStep::TransferEnded()
 
 bool CUpgradeMCUStep::AskPowerCycleRetry()
 {
+    // The attempt failed because the port went away: the page says so while
+    // the question is open, and a retry shows the load's own status again.
+    const bool portLost = m_setup->m_port != nullptr && m_setup->m_port->HasPortFailed();
+    if (portLost)
+        ShowStatus(PortLostStatusText(m_setup->m_port->GetPortName()));
     const int answer = ShowMessageBox(
         _("An error has occured loading the Main firmware.\n\nUsing the power switch at the back "
           "of the unit, turn off the power, wait at least 5 seconds, turn the power back on, and "
           "then wait at least another 5 seconds.  Press OK to retry."),
         _("Firmware Load Error - Retry?"), wxOK | wxCANCEL | wxICON_ERROR);
+    if (portLost && answer == wxOK && !IsCancelled())
+        ShowStatus(_("Loading Main Firmware..."));
     return answer == wxOK;
 }
 

@@ -28,7 +28,7 @@ enum class CommandLineOutcome
 {
     Go,      // every argument was taken: the run goes on
     Help,    // an argument the program does not know: show the options, then end
-    Refused, // a file or value an option names cannot be used: end without a word
+    Refused, // a file or value an option names cannot be used: end (the log and stderr say why)
 };
 
 class CUpgradeSetup
@@ -88,6 +88,10 @@ public:
     // "-restore-settings": write the user settings saved in this backup file to
     // the unit instead of loading firmware ("" = none).
     wxString m_restoreSettingsFile;
+
+    // The full path of the run's log file ("" when it has none); the not-found
+    // page names it. Set at start-up, kept by Reset.
+    wxString m_logPath;
 
     // The port to try ("" = Auto Detect); after detection, the port the unit answered on.
     wxString m_portName;

@@ -7,18 +7,29 @@
 #include <wx/log.h>
 #include <wx/regex.h>
 
+#include <cstdio>
+
 namespace
 {
 
+// Why the run ends, in the log and as one line on the standard error stream:
+// the technician who typed the command sees it where he typed it.
+void Refuse(const wxString& text)
+{
+    wxLogMessage(wxS("%s"), text);
+    std::fprintf(stderr, "rxx4-loader: %s\n", static_cast<const char*>(text.utf8_str()));
+    std::fflush(stderr);
+}
+
 // Loads a module file into a catalogue; a file that cannot be used ends the run,
-// and the log says which and why.
+// and the log and the standard error stream say which and why.
 bool LoadModuleFile(CUpgradeData& data, const wxString& option, const wxString& path, int image)
 {
     if (data.LoadFile(path, image))
         return true;
     const wxString why =
         data.GetLoadError().empty() ? wxString(wxS("cannot be used")) : data.GetLoadError();
-    wxLogMessage(wxS("module file for -%s refused: %s %s"), option, LogText(path), why);
+    Refuse(wxString::Format(wxS("module file for -%s refused: %s %s"), option, LogText(path), why));
     return false;
 }
 
@@ -102,7 +113,12 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             if (walk.TakeSecondValue(config) &&
                 (!m_selected.ParseHardwareConfig(config) ||
                  !m_mcuData.SetHardwareConfig(m_selected.m_hardwareConfig)))
+            {
+                Refuse(wxString::Format(wxS("configuration word for -mcu refused: %s is not eight "
+                                            "hexadecimal digits"),
+                                        LogText(config)));
                 return CommandLineOutcome::Refused;
+            }
             m_loadModule[MODULE_MAIN] = true;
             m_programFromFile = true;
         }
@@ -116,7 +132,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
                 return CommandLineOutcome::Refused;
             if (m_dspData.GetImageCount() == 0)
             {
-                wxLogMessage(wxS("module files for -dsp refused: no DSP image in them"));
+                Refuse(wxS("module files for -dsp refused: no DSP image in them"));
                 return CommandLineOutcome::Refused;
             }
             m_loadModule[MODULE_DSP] = true;

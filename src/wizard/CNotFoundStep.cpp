@@ -79,5 +79,12 @@ wxString CNotFoundStep::GetPortFailureText(const CUpgradeSetup& setup)
                                  more) +
                 "\n";
     }
+    if (!setup.m_logPath.empty())
+    {
+        // The whole path: a log that could not go to the working folder is elsewhere.
+        wxString line = _("The log is in <LOG>.");
+        line.Replace("<LOG>", setup.m_logPath);
+        text += line + "\n";
+    }
     return text;
 }

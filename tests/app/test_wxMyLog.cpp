@@ -13,6 +13,7 @@
 #include <wx/ffile.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <wx/regex.h>
 
@@ -191,11 +192,97 @@ TEST(FileLog, ErrorLevelGetsItsPrefixAndAnErrorBox)
     EXPECT_TRUE(boxes.m_boxes[0].style & wxOK);
 }
 
-TEST(FileLog, UnopenableFileLeavesTheProgramRunning)
+// Sets an environment variable for the scope of a test.
+class ScopedEnv
 {
-    wxLogNull quiet; // the toolkit's own report of the failed open
+public:
+    ScopedEnv(const char* name, const wxString& value) : m_name(name)
+    {
+        m_had = wxGetEnv(name, &m_saved);
+        wxSetEnv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            wxSetEnv(m_name, m_saved);
+        else
+            wxUnsetEnv(m_name);
+    }
+
+private:
+    const char* m_name;
+    wxString m_saved;
+    bool m_had = false;
+};
+
+// What reaches the active log target while the logger opens its file.
+class RecordCounter : public wxLog
+{
+public:
+    int m_records = 0;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++m_records; }
+};
+
+TEST(FileLog, WritableFolderKeepsTheLogWhereItWasAskedFor)
+{
+    const wxString path = ScratchFile("log.txt");
+    wxMyLog log(nullptr, path);
+    ASSERT_TRUE(log.IsFileOpen());
+    EXPECT_EQ(log.GetPath(), path);
+    EXPECT_TRUE(log.GetPlaceNote().empty()) << log.GetPlaceNote();
+}
+
+// Started from a folder it cannot write (a desktop menu starts programs in
+// "/"): the log goes to the state folder, made when missing, the log line
+// says where and why, and nothing reaches the toolkit (no message box).
+TEST(FileLog, FolderThatCannotBeWrittenMovesTheLogToTheStateFolderWithoutABox)
+{
+    const wxString state = ScratchFile("state");
+    ScopedEnv xdg("XDG_STATE_HOME", state);
+    RecordCounter counter;
+    ActiveTarget outer(&counter);
+    BoxRecorder boxes;
+
+    wxMyLog log(nullptr, "/nonexistent-directory-of-rxx4/log.txt");
+    ASSERT_TRUE(log.IsFileOpen());
+    const wxString moved = state + "/rxx4-loader/log.txt";
+    EXPECT_EQ(log.GetPath(), moved);
+    EXPECT_EQ(log.GetPlaceNote(),
+              "log file: " + moved +
+                  " (cannot write log.txt in /nonexistent-directory-of-rxx4: no "
+                  "such file or directory)");
+    EXPECT_EQ(counter.m_records, 0);
+    EXPECT_TRUE(boxes.m_boxes.empty());
+    {
+        ActiveTarget active(&log);
+        wxLogMessage("in the state folder");
+    }
+    EXPECT_TRUE(ReadFile(moved).EndsWith(": in the state folder\n")) << ReadFile(moved);
+
+    // A relative XDG_STATE_HOME does not count: HOME/.local/state does.
+    const wxString home = ScratchFile("home");
+    ScopedEnv relative("XDG_STATE_HOME", "relative/state");
+    ScopedEnv homeEnv("HOME", home);
+    EXPECT_EQ(wxMyLog::StateFolder(), home + "/.local/state/rxx4-loader");
+}
+
+TEST(FileLog, NoFolderToWriteLeavesTheProgramRunningOnStandardError)
+{
+    // A file where the state folder should be: it cannot be made either.
+    const wxString blocker = ScratchFile("state");
+    WriteFile(blocker, "a file, not a folder");
+    ScopedEnv xdg("XDG_STATE_HOME", blocker);
+    RecordCounter counter;
+    ActiveTarget outer(&counter);
+
     wxMyLog log(nullptr, "/nonexistent-directory-of-rxx4/log.txt");
     EXPECT_FALSE(log.IsFileOpen());
+    EXPECT_TRUE(log.GetPath().empty());
+    EXPECT_TRUE(log.GetPlaceNote().StartsWith("no log file (cannot write log.txt in "))
+        << log.GetPlaceNote();
+    EXPECT_EQ(counter.m_records, 0);
     ActiveTarget active(&log);
     wxLogMessage("still logging (to the standard error stream)");
 }

@@ -338,8 +338,12 @@ TEST_F(FaultMatrix, UnitGoneMidLoadFailsTheAttemptWithoutAHang)
     ASSERT_TRUE(loader.WaitForExit(&status, 30000)) << "the program hung";
     EXPECT_EQ(status, 1);
     const std::vector<std::string> log = loader.LogMessages();
-    EXPECT_TRUE(
-        InOrder(log, {"start HX400 upgrade", "download boot loader OK", "terminate selected"}))
+    // The log says why: the port went away, not only that the image failed.
+    EXPECT_TRUE(InOrder(log, {"start HX400 upgrade", "download boot loader OK",
+                              "port " + unit.LinkPath() +
+                                  " went away: the device failed or hung up (a USB adapter "
+                                  "unplugged?)",
+                              "terminate selected"}))
         << Joined(log);
     EXPECT_EQ(std::count(log.begin(), log.end(), "HX400 upgrade completed successfully"), 0);
 }

@@ -74,5 +74,37 @@ TEST(WizardWalk, FromThePortPageToTheModuleChoiceWithNext)
     EXPECT_NE(received.find("Video.Version=v2.10"), std::string::npos);
 }
 
+// The README's first walk: the simulated unit as it starts without options.
+// Its configuration word fits its build, so the hardware page's Next leads to
+// the module choice, not straight into a main firmware load.
+TEST(WizardWalk, TheSimulatedUnitsDefaultsLeadToTheModuleChoice)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (scripts/test runs under xvfb-run)";
+    SimUnit unit;
+    ASSERT_TRUE(unit.IsRunning());
+    LoaderProcess loader({"-com", unit.LinkPath()});
+    ASSERT_TRUE(loader.IsRunning());
+    ASSERT_TRUE(loader.AcceptAgreement());
+    const Window wizard = loader.WaitForWindow(WIZARD);
+    ASSERT_NE(wizard, 0u);
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, unit.LinkPath() + " selected"));
+    ASSERT_TRUE(loader.WaitForLogMessage("video version: v1.05", 30000));
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="));
+
+    // On the module choice now: leaving asks for confirmation, and nothing
+    // was loaded or found changed on the way.
+    loader.Close(wizard);
+    const Window confirm = loader.WaitForWindow("Confirm Exit");
+    ASSERT_NE(confirm, 0u);
+    loader.TypeKeys(confirm, {"Return"});
+    int status = -2;
+    ASSERT_TRUE(loader.WaitForExit(&status));
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(loader.HasLogMessage("required main build does not match detected build"));
+    EXPECT_FALSE(loader.HasLogMessage("hardware config changed"));
+    EXPECT_FALSE(loader.HasLogMessage("start main upgrade"));
+}
+
 } // namespace
 } // namespace rxx4test

@@ -1,6 +1,7 @@
 #include "CComPort.h"
 #include "LogCapture.h"
 #include "PtyPeer.h"
+#include "SerialDevicePosix.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -518,18 +519,28 @@ TEST(ComPort, ClosedPortRefusesEverythingWithoutTheSystem)
     EXPECT_FALSE(port.IsOpen());
 }
 
-TEST(ComPort, PeerHangUpCountsAsNothingReceived)
+TEST(ComPort, PeerHangUpCountsAsNothingReceivedAndIsLoggedOnceAsThePortGoingAway)
 {
     auto peer = std::make_unique<PtyPeer>();
     CComPort port;
     ASSERT_TRUE(port.Open(peer->Path(), 115200));
-    peer.reset(); // the cable is gone
+    const std::string path = peer->Path();
+    rxx4test::LogCapture log;
     wxString line;
+    EXPECT_FALSE(port.ReadLine(line, 0)); // nothing yet: a silent peer is no failure
+    EXPECT_FALSE(port.HasPortFailed());
+    peer.reset(); // the cable is gone
     const auto start = Clock::now();
     EXPECT_FALSE(port.ReadLine(line, 3000));
     EXPECT_LT(MsSince(start), 2500); // a read error ends the read at once
     unsigned char b;
     EXPECT_FALSE(port.Read(&b, 1, 0));
+    EXPECT_TRUE(port.HasPortFailed());
+    EXPECT_EQ(log.Lines(), std::vector<wxString>{"port " + path +
+                                                 " went away: the device failed or hung up (a "
+                                                 "USB adapter unplugged?)"});
+    port.Purge();
+    EXPECT_FALSE(port.HasPortFailed()); // a retry starts afresh
 }
 
 TEST(ComPort, EnumerateListsDevicePathsOnly)
@@ -546,14 +557,14 @@ TEST(ComPort, EnumerateListsDevicePathsOnly)
     }
 }
 
-TEST(ComPort, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
+TEST(ComPort, PermissionDeniedNamesTheGroupThatOwnsTheDeviceAndHowToJoinIt)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to open the pty as another user";
     PtyPeer peer;
     ASSERT_TRUE(peer.Ok());
     ASSERT_EQ(0, ::chown(peer.Path().c_str(), 0, 5)); // group 5 (tty on Debian)
-    ASSERT_EQ(0, ::chmod(peer.Path().c_str(), 0620));
+    ASSERT_EQ(0, ::chmod(peer.Path().c_str(), 0660));
     const struct group* gr = ::getgrgid(5);
     ASSERT_NE(nullptr, gr);
     const std::string groupName = gr->gr_name;
@@ -582,6 +593,58 @@ TEST(ComPort, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
         text.append(buf, static_cast<size_t>(n));
     ::close(fds[0]);
     ::waitpid(child, nullptr, 0);
-    EXPECT_NE(std::string::npos, text.find("permission denied")) << text;
-    EXPECT_NE(std::string::npos, text.find("group " + groupName)) << text;
+    EXPECT_EQ(text, "permission denied; the device belongs to the group " + groupName +
+                        ": add the user to it (sudo adduser $USER " + groupName +
+                        "), then log out and in again");
+}
+
+// The fix the reason names depends on the device's mode and on where the user
+// stands to its group: joining a group that may not use the device helps
+// nothing, and a user who joined it already only has to log in again.
+TEST(ComPort, PermissionDeniedGivesTheFixThatHelps)
+{
+    using Membership = CSerialDevicePosix::GroupMembership;
+    struct Case
+    {
+        mode_t mode;
+        Membership membership;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {020660, Membership::None,
+         "permission denied; the device belongs to the group dialout: add the user to it (sudo "
+         "adduser $USER dialout), then log out and in again"},
+        {020660, Membership::Listed,
+         "permission denied; the user was added to the group dialout that owns the device after "
+         "logging in: log out and in again"},
+        {020600, Membership::None,
+         "permission denied; the group dialout that owns the device may not use it either (owner "
+         "root, mode 600): an administrator must give access to it (for example sudo chmod 660 "
+         "/dev/ttyUSB0, or a udev rule)"},
+        {020640, Membership::Listed,
+         "permission denied; the group dialout that owns the device may not use it either (owner "
+         "root, mode 640): an administrator must give access to it (for example sudo chmod 660 "
+         "/dev/ttyUSB0, or a udev rule)"},
+        // In the group and still refused (an access list, a security module):
+        // no guess at a fix.
+        {020660, Membership::Active, "permission denied"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CSerialDevicePosix::AccessDeniedText("/dev/ttyUSB0", c.mode, "root", "dialout",
+                                                       c.membership),
+                  c.expected);
+    }
+    EXPECT_EQ(
+        CSerialDevicePosix::AccessDeniedText("/dev/ttyUSB0", 020660, "root", "", Membership::None),
+        "permission denied");
+}
+
+// A bare name is looked for in /dev: the reason says where it looked.
+TEST(ComPort, BareNameFailureSaysThePathItTried)
+{
+    CComPort port;
+    EXPECT_FALSE(port.Open("rxx4-no-such-unit", 115200));
+    EXPECT_TRUE(port.GetLastErrorText().StartsWith("/dev/rxx4-no-such-unit: no such file"))
+        << port.GetLastErrorText();
 }

@@ -237,4 +237,68 @@ TEST_P(ModuleStepRuns, PageAndSummaryTextFollowTheLoad)
 INSTANTIATE_TEST_SUITE_P(Unit, ModuleStepRuns, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the page shows while the retry question is open.
+class StatusAtQuestion : public wxModalDialogHook
+{
+public:
+    explicit StatusAtQuestion(wxStaticText* status) : m_status(status) { Register(); }
+    ~StatusAtQuestion() override { Unregister(); }
+    std::vector<wxString> m_seen;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) == nullptr)
+            return wxID_NONE;
+        m_seen.push_back(m_status->GetLabel());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    wxStaticText* m_status;
+};
+
+// The unit's end of the cable goes away in the middle of an image (a USB
+// adapter pulled out): the question comes with the page saying so.
+TEST(ModuleSteps, PortThatWentAwayIsShownWithTheRetryQuestion)
+{
+    rxx4test::SimUnit unit({"--ack-delay-ms", "20"});
+    ASSERT_TRUE(unit.IsRunning());
+    CUpgradeSetup setup;
+    setup.m_port = new CComPort;
+    const wxString link = unit.LinkPath();
+    ASSERT_TRUE(setup.m_port->Open(link, 115200));
+    setup.m_loadModule[MODULE_VIDEO_MCU] = true;
+    setup.m_selected.m_videoBoard = 2;
+
+    StepTestDialog dialog;
+    std::unique_ptr<CUpgradeStep> step = CreateStep("CUpgradeZN782Step", setup);
+    ASSERT_TRUE(step);
+    step->CreatePanel(&dialog);
+    SimplePanel* page = dynamic_cast<SimplePanel*>(step->m_panel);
+    ASSERT_NE(page, nullptr);
+    dialog.SetCurrentStep(step.get());
+
+    StatusAtQuestion question(page->m_status);
+    ASSERT_TRUE(step->StartWorker());
+    bool stopped = false;
+    ASSERT_TRUE(PumpEventsUntil(
+        [&]
+        {
+            if (!stopped && unit.EventsNamed("block").size() >= 10)
+                stopped = unit.Stop();
+            return !dialog.m_handled.empty() && dialog.m_handled.back().type == wxEVT_STEP_GOTO;
+        },
+        60000));
+    ASSERT_TRUE(step->WaitForWorker(5000));
+    PumpEvents(50);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(question.m_seen,
+              std::vector<wxString>{"The connection to " + link +
+                                    " was lost: check the cable and the USB serial adapter."});
+    EXPECT_EQ(setup.m_moduleResult[MODULE_VIDEO_MCU], "Program Error");
+    step->m_panel->Destroy();
+}
+
 } // namespace

@@ -132,6 +132,7 @@ TEST_F(DetectStep, NotFoundPageSaysWhichPortsCouldNotBeOpenedAndWhy)
 {
     const std::string missing = m_folder + "/ttyUSB9";
     Run().m_portName = missing;
+    Run().m_logPath = "/home/user/.local/state/rxx4-loader/log.txt";
     m_dialog->ShowStep(2);
     ASSERT_EQ(Index(), 2);
     SimplePanel* page = Page();
@@ -145,13 +146,15 @@ TEST_F(DetectStep, NotFoundPageSaysWhichPortsCouldNotBeOpenedAndWhy)
     ASSERT_TRUE(WaitForIndex(3, 10000));
     const wxString reason =
         "no such file or directory; the adapter was unplugged or the port name is wrong";
-    EXPECT_EQ(Page()->m_message->GetLabel(), CNotFoundStep::GetText() + "\n" + missing +
-                                                 " could not be opened: " + reason + ".\n");
+    EXPECT_EQ(Page()->m_message->GetLabel(),
+              CNotFoundStep::GetText() + "\n" + missing + " could not be opened: " + reason +
+                  ".\nThe log is in /home/user/.local/state/rxx4-loader/log.txt.\n");
     EXPECT_TRUE(m_lines.Has(missing + " selected"));
     EXPECT_TRUE(m_lines.Has("error opening " + missing + ": " + reason.ToStdString()));
     EXPECT_TRUE(m_lines.Has("no unit was found"));
 
     // Every port opened (the unit just says nothing): the page's text alone.
+    Run().m_logPath.clear();
     rxx4test::SimUnit silent({"--silent"});
     ASSERT_TRUE(silent.IsRunning());
     Run().m_portName = silent.LinkPath();
