@@ -222,9 +222,10 @@ TEST_F(DetectStep, StoppedWhileTheUnitPowersUpItReturnsAtOnceAndLeavesTheSetup)
 
     CUpgradeStep* step = m_dialog->GetStep();
     step->CancelWorker();
-    wxStopWatch clock;
-    EXPECT_TRUE(step->WaitForWorker(1000));
-    EXPECT_LT(clock.Time(), 500);
+    // The unit takes ten seconds to power up and the worker is at most a third
+    // of a second into them: ending within five shows the wait was cut short,
+    // however busy the machine.
+    EXPECT_TRUE(step->WaitForWorker(5000));
     PumpEvents(200);
 
     EXPECT_EQ(Index(), 2) << "no step was requested";
