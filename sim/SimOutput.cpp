@@ -33,6 +33,12 @@ void SimOutput::Pump(double nowUs)
             return;
         const size_t n = m_pty.Write(p.bytes.data() + p.done, crossed);
         m_pacer.Book(start, n);
+        if (n > 0)
+        {
+            if (m_firstCrossedUs < 0)
+                m_firstCrossedUs = start + m_pacer.ByteUs();
+            m_lastCrossedUs = start + static_cast<double>(n) * m_pacer.ByteUs();
+        }
         p.done += n;
         m_total += n;
         if (p.done == p.bytes.size())

@@ -41,6 +41,11 @@ public:
     bool WaitsForRoom() const { return m_waitsForRoom; }
     // Bytes written to the pseudo-terminal since the unit started.
     uint64_t Total() const { return m_total; }
+    // When the first and the last byte sent had crossed the line, on the unit's
+    // clock (as booked by the pacer, not when a busy machine got round to
+    // writing them); -1 before any byte was sent.
+    double FirstCrossedUs() const { return m_firstCrossedUs; }
+    double LastCrossedUs() const { return m_lastCrossedUs; }
 
 private:
     struct Piece
@@ -55,4 +60,6 @@ private:
     int64_t m_lastDueUs = 0;
     bool m_waitsForRoom = false;
     uint64_t m_total = 0;
+    double m_firstCrossedUs = -1;
+    double m_lastCrossedUs = -1;
 };

@@ -224,5 +224,8 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
         m_output.Pump(static_cast<double>(RealNowUs()));
         Wait();
     }
-    Log("stop", {{"bytes_in", m_input.Total()}, {"bytes_out", m_output.Total()}});
+    Log("stop", {{"bytes_in", m_input.Total()},
+                 {"bytes_out", m_output.Total()},
+                 {"out_first_us", m_output.FirstCrossedUs()},
+                 {"out_last_us", m_output.LastCrossedUs()}});
 }

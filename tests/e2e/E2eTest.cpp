@@ -26,25 +26,6 @@ void E2eTest::TearDown()
         std::filesystem::remove_all(m_folder);
 }
 
-namespace
-{
-bool Matches(const std::string& line, const std::string& wanted)
-{
-    if (!wanted.empty() && wanted.back() == '*')
-        return line.rfind(wanted.substr(0, wanted.size() - 1), 0) == 0;
-    return line == wanted;
-}
-} // namespace
-
-bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& lines)
-{
-    size_t next = 0;
-    for (const std::string& line : log)
-        if (next < lines.size() && Matches(line, lines[next]))
-            ++next;
-    return next == lines.size();
-}
-
 std::string Joined(const std::vector<std::string>& log)
 {
     std::string text;

@@ -6,6 +6,7 @@
 // program's log that most tests make, and closing on the finished page.
 
 #include "LoaderProcess.h"
+#include "LogOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,6 @@ protected:
     // The program's environment: settings backups go to the scratch folder.
     LoaderProcess::Environment Env() const { return {{"XDG_DATA_HOME", m_folder}}; }
 };
-
-// Whether the lines appear in this order in log (others may lie between). A
-// wanted line ending in "*" matches every line that starts with what comes
-// before it (for lines that carry the unit's bytes).
-bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& lines);
 
 // The log, a line each, indented: for failure messages.
 std::string Joined(const std::vector<std::string>& log);

@@ -312,9 +312,8 @@ TEST_F(FaultMatrix, DspChecksumMissingFailsTheLoad)
                               "download OK image 2", "checksum error image 1"}))
         << Joined(log);
     EXPECT_TRUE(HasFault(unit, "no_checksum"));
-    loader.Close(loader.WaitForWindow(WIZARD));
     int status = -2;
-    ASSERT_TRUE(loader.WaitForExit(&status, 10000)) << "the program hung";
+    ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status)) << "the program hung";
 }
 
 // The unit goes away in the middle of an image (its end of the cable closed):

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -244,25 +243,12 @@ TEST_F(MainLoad, ChangedConfigurationLoadsMainFirstThenReadsTheUnitAgain)
 
     // The upgrade selection now shows: v1.44 is what the program carries, so
     // nothing is ticked and its Next leads to the finished page.
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        loader.TypeKeys(wizard, {"alt+n"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        loader.Close(wizard);
-        int status = -2;
-        if (loader.WaitForExit(&status, 2000))
-        {
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(CountLogged(loader, "start main upgrade"), 1u);
-            return;
-        }
-        // Still on a page that asks: say No and try Next again.
-        const Window confirm = loader.WaitForWindow(CONFIRM, 2000);
-        ASSERT_NE(confirm, 0u);
-        loader.TypeKeys(confirm, {"Escape"});
-    }
-    ADD_FAILURE() << "the upgrade selection's Next did not lead to the finished page";
+    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "summary: "))
+        << "the upgrade selection's Next did not lead to the finished page";
+    int status = -2;
+    ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CountLogged(loader, "start main upgrade"), 1u);
 }
 
 TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)

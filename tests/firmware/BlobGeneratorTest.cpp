@@ -12,7 +12,7 @@
 
 #include "FirmwareImages.h"
 #include "LoaderImages.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "CUpgradeDataDSP.h"
 #include "FirmwareImages.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 namespace
 {

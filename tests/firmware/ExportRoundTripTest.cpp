@@ -13,7 +13,7 @@
 #include "CUpgradeDataZN782.h"
 #include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 TEST(ExportImages, EveryKindLoadsBackAsBuilt)
 {

@@ -8,7 +8,7 @@
 
 #include "CUpgradeDataMCU.h"
 #include "FirmwareImages.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 TEST(McuCatalogue, NothingSelected)
 {

@@ -10,7 +10,7 @@
 #include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
 #include "SRecordText.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "CUpgradeDataMCU.h"
 #include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 namespace
 {

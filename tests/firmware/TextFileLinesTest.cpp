@@ -3,7 +3,7 @@
 // piece, wherever a chunk boundary (64 KiB) falls.
 
 #include "TextFileLines.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -86,9 +86,12 @@ TEST_P(FuzzInputs, SeedCorpusHolds)
     EXPECT_GT(Feed(std::string(RXX4_FUZZ_CORPUS) + "/" + GetParam().name), 0u);
 }
 
+// Every target keeps at least one input of its own here (a former finding, or
+// an edge case put in by hand): an empty or misnamed folder would otherwise
+// pass without feeding anything.
 TEST_P(FuzzInputs, FormerFindingsHold)
 {
-    Feed(std::string(RXX4_FUZZ_REGRESSIONS) + "/" + GetParam().name);
+    EXPECT_GT(Feed(std::string(RXX4_FUZZ_REGRESSIONS) + "/" + GetParam().name), 0u);
 }
 
 TEST_P(FuzzInputs, EmptyInputHolds)
@@ -101,9 +104,3 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, ::testing::ValuesIn(kTargets),
                          { return std::string(info.param.name); });
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,6 +5,7 @@
 #include "CComPort.h"
 #include "LogCapture.h"
 #include "SimUnit.h"
+#include "TempDir.h"
 #include "TraceText.h"
 #include "UnitProtocol.h"
 
@@ -101,9 +102,10 @@ TEST(ByteTrace, FileThatCannotBeOpenedSaysWhy)
 // not wait for a reader), a folder is no file; /dev/null is plainly meant.
 TEST(ByteTrace, OpenNeverWaitsAndTakesOnlyWhatATraceIsMeantFor)
 {
-    char folder[] = "/tmp/rxx4-trace-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string fifo = std::string(folder) + "/fifo";
+    const rxx4test::TempDir dir("trace");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string folder = dir.Path();
+    const std::string fifo = dir.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     wxString why;
     EXPECT_FALSE(CByteTrace::Start(fifo, why));
@@ -113,17 +115,15 @@ TEST(ByteTrace, OpenNeverWaitsAndTakesOnlyWhatATraceIsMeantFor)
     EXPECT_FALSE(CByteTrace::IsRunning());
     EXPECT_TRUE(CByteTrace::Start("/dev/null", why));
     CByteTrace::Stop();
-    ::unlink(fifo.c_str());
-    ::rmdir(folder);
 }
 
 // A file that takes no more (here a FIFO whose reader stopped reading) stops
 // the trace with one log line, not one per chunk of bytes.
 TEST(ByteTrace, FileThatStopsTakingLinesIsLoggedOnce)
 {
-    char folder[] = "/tmp/rxx4-trace-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string fifo = std::string(folder) + "/fifo";
+    const rxx4test::TempDir dir("trace");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string fifo = dir.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
@@ -150,6 +150,4 @@ TEST(ByteTrace, FileThatStopsTakingLinesIsLoggedOnce)
         failures += line.StartsWith("byte trace to " + fifo + " failed: ") ? 1 : 0;
     EXPECT_EQ(failures, 1);
     ::close(reader);
-    ::unlink(fifo.c_str());
-    ::rmdir(folder);
 }

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "PtyPeer.h"
 #include "SerialDevicePosix.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -42,27 +43,6 @@ protected:
 
     PtyPeer peer;
     CComPort port;
-};
-
-// A private folder for links with names of our choosing.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char templ[] = "/tmp/rxx4-link-XXXXXX";
-        if (::mkdtemp(templ))
-            m_path = templ;
-    }
-    ~TempDir()
-    {
-        if (!m_path.empty())
-            wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 } // namespace
@@ -452,7 +432,7 @@ TEST(ComPort, PortNamesAreUsedExactlyAsWritten)
 {
     PtyPeer peer;
     ASSERT_TRUE(peer.Ok());
-    TempDir dir;
+    rxx4test::TempDir dir("link"); // links with names of our choosing
     ASSERT_FALSE(dir.Path().empty());
     const std::string mixed = dir.Path() + "/Unit-COM10";
     ASSERT_EQ(0, ::symlink(peer.Path().c_str(), mixed.c_str()));
@@ -475,7 +455,7 @@ TEST(ComPort, PortNamesAreUsedExactlyAsWritten)
 
 TEST(ComPort, OpenSaysWhyItFailed)
 {
-    TempDir dir;
+    rxx4test::TempDir dir("link"); // links with names of our choosing
     const std::string file = dir.Path() + "/plain";
     ASSERT_EQ(0, ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0644)));
     CComPort port;

@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "PtyPeer.h"
 #include "SimUnit.h"
+#include "UnitCable.h"
 
 #include <gtest/gtest.h>
 
@@ -50,22 +51,10 @@ public:
 };
 
 // The program's end of the cable to a simulated unit started with args.
-struct UnitLink
+struct UnitLink : rxx4test::UnitCable
 {
-    UnitLink() : UnitLink(std::vector<std::string>{}) {}
-    explicit UnitLink(const std::vector<std::string>& args) : unit(args) { Open(); }
-    // A scenario file, for faults that take effect a number of times.
-    enum ScenarioFile
-    {
-        kScenario
-    };
-    UnitLink(ScenarioFile, const nlohmann::json& scenario) : unit(scenario) { Open(); }
-    void Open()
-    {
-        if (unit.IsRunning())
-            port.Open(unit.LinkPath(), 115200);
-    }
-    bool Ok() const { return unit.IsRunning() && port.IsOpen(); }
+    using UnitCable::UnitCable;
+    UnitLink() : UnitCable(std::vector<std::string>{}) {}
 
     // Hands over the ZN782 loader and gives it its start byte, as the video
     // programmer does; then the loader waits for blocks.
@@ -75,9 +64,6 @@ struct UnitLink
                                                 kZn782Ready) &&
                port.Write(&kStartByte, 1) && port.Expect("OK", 2, 3000);
     }
-
-    SimUnit unit;
-    CComPort port;
 };
 
 std::vector<unsigned char> Pattern(size_t n)

@@ -6,6 +6,7 @@
 #include "CMainMcuFeedback.h"
 #include "CUpgradeSetup.h"
 #include "LogCapture.h"
+#include "LogOrder.h"
 #include "SettingsBackup.h"
 #include "SimUnit.h"
 
@@ -149,11 +150,10 @@ protected:
     // Whether the lines appear in the log in this order (others may lie between).
     bool LoggedInOrder(const std::vector<std::string>& expected) const
     {
-        size_t next = 0;
+        std::vector<std::string> log;
         for (const wxString& line : m_log->Lines())
-            if (next < expected.size() && line == expected[next])
-                ++next;
-        return next == expected.size();
+            log.push_back(line.utf8_string());
+        return rxx4test::InOrder(log, expected);
     }
     bool Logged(const std::string& line) const { return LoggedInOrder({line}); }
 

@@ -11,6 +11,7 @@
 #include "LoadFeedbackRecorder.h"
 #include "LogCapture.h"
 #include "SRecordText.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,26 +85,24 @@ struct Board
 {
     Board(const std::vector<unsigned>& imageSectors, const std::vector<unsigned>& flashSectors,
           std::vector<std::string> args)
-        : cable(WithFlash(flashSectors, args))
+        : cable(WithFlash(flashDir, flashSectors, args))
     {
         loaded = cable.Ok() && data.LoadFile(ImageFile(cable.unit, imageSectors), 0);
     }
-    static std::vector<std::string> WithFlash(const std::vector<unsigned>& sectors,
+    static std::vector<std::string> WithFlash(const rxx4test::TempDir& dir,
+                                              const std::vector<unsigned>& sectors,
                                               std::vector<std::string> args)
     {
-        if (!sectors.empty())
+        if (!sectors.empty() && !dir.Path().empty())
         {
-            char folder[] = "/tmp/rxx4-zn782m-XXXXXX";
-            if (mkdtemp(folder) != nullptr)
-            {
-                args.push_back("--zn782m-flash");
-                args.push_back(FlashFile(std::string(folder) + "/flash.bin", sectors));
-            }
+            args.push_back("--zn782m-flash");
+            args.push_back(FlashFile(dir.File("flash.bin"), sectors));
         }
         return args;
     }
     const unsigned char* Image() { return static_cast<const unsigned char*>(data.GetImageData(0)); }
 
+    const rxx4test::TempDir flashDir{"zn782m"}; // outlives the unit that reads it
     UnitCable cable;
     CUpgradeDataZN782M data;
     bool loaded = false;

@@ -1,12 +1,13 @@
 #pragma once
 
 // Test stand-ins for the page of a module load: a feedback that records what
-// the programmer showed, and the program's end of the cable to a simulated
-// unit.
+// the programmer showed (and UnitCable, the program's end of the cable to a
+// simulated unit).
 
 #include "CComPort.h"
 #include "CModuleLoadFeedback.h"
 #include "SimUnit.h"
+#include "UnitCable.h"
 
 #include <cstdint>
 #include <string>
@@ -67,20 +68,6 @@ public:
     std::vector<std::string> calls;
     std::vector<uint64_t> acknowledged;
     uint64_t lastTotal = 0;
-};
-
-// A simulated unit and the program's port to it, open at 115200 bit/s.
-struct UnitCable
-{
-    explicit UnitCable(const std::vector<std::string>& args) : unit(args)
-    {
-        if (unit.IsRunning())
-            port.Open(unit.LinkPath(), 115200);
-    }
-    bool Ok() const { return unit.IsRunning() && port.IsOpen(); }
-
-    SimUnit unit;
-    CComPort port;
 };
 
 } // namespace rxx4test

@@ -83,7 +83,7 @@ TEST(SettingsWithSimUnit, RetrievedValuesAreWrittenBackInMapOrder)
     EXPECT_TRUE(log.Contains("Zone3.Mode=Record"));
     EXPECT_EQ((std::vector<wxString>{"614 of 615 settings restored",
                                      "settings not restored: Zone3.Mode"}),
-              std::vector<wxString>(log.Lines().end() - 2, log.Lines().end()));
+              log.Last(2));
 
     ASSERT_EQ(615u, progress.values.size());
     for (size_t k = 1; k <= 615; ++k)
@@ -226,5 +226,5 @@ TEST(SettingsWithSimUnit, AConfirmationThatComesLateStillCounts)
     EXPECT_TRUE(log.Contains("Main.Volume=-20")) << "logged: not confirmed within its wait";
     EXPECT_EQ(
         (std::vector<wxString>{"615 of 615 settings restored", "restore user settings complete"}),
-        std::vector<wxString>(log.Lines().end() - 2, log.Lines().end()));
+        log.Last(2));
 }

@@ -142,8 +142,7 @@ TEST_F(SettingsPty, RetrievalMergesRepliesByTheLineRules)
     };
     // Then one line for each of the 21 groups still missing keys, in query order.
     ASSERT_EQ(expectedLog.size() + 21, log.Lines().size());
-    EXPECT_EQ(expectedLog,
-              std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + expectedLog.size()));
+    EXPECT_EQ(expectedLog, log.First(expectedLog.size()));
     EXPECT_TRUE(
         log.Lines()[expectedLog.size()].StartsWith("settings missing from Main: Amp.Back, "));
     EXPECT_EQ("settings missing from Zone2: Mute, Source, VolumeControl, VolumeFixed",
@@ -245,7 +244,7 @@ TEST_F(SettingsPty, RetrievalStopsAtItsLineBound)
     EXPECT_EQ((std::vector<wxString>{"retrieve current user settings",
                                      "settings retrieval stopped after 100 lines",
                                      "settings read: 1 of 615"}),
-              std::vector<wxString>(log.Lines().begin(), log.Lines().begin() + 3));
+              log.First(3));
     EXPECT_TRUE(log.Lines()[3].StartsWith("settings missing from Main: Amp.Back, "));
     EXPECT_EQ("settings group not answering: Zone2", log.Lines()[4]);
 }
@@ -368,7 +367,7 @@ TEST_F(SettingsPty, RestoreWritesEverySettingInMapOrderWithProgressBeforeEach)
     EXPECT_EQ("restore user settings", log.Lines().front());
     EXPECT_TRUE(log.Contains("Main.Volume=-35"));
     EXPECT_TRUE(log.Contains("Zone3.Mode=Record"));
-    const std::vector<wxString> end(log.Lines().end() - 3, log.Lines().end());
+    const std::vector<wxString> end = log.Last(3);
     EXPECT_EQ(
         (std::vector<wxString>{"613 of 615 settings restored", "settings not restored: Main.Volume",
                                "settings not restored: Zone3.Mode"}),

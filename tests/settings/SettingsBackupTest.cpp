@@ -4,6 +4,7 @@
 
 #include "CUnitSettings.h"
 #include "LogCapture.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <wx/regex.h>
@@ -89,10 +90,8 @@ class SettingsBackupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rxx4-backup-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(nullptr, made);
-        m_dir = made;
+        m_dir = m_temp.Path();
+        ASSERT_FALSE(m_dir.empty());
         m_data.emplace("XDG_DATA_HOME", (m_dir + "/data").c_str());
         m_folder = m_dir + "/data/rxx4-loader/settings";
 
@@ -101,13 +100,9 @@ protected:
         ASSERT_TRUE(m_settings.SetReportedValue("Main.Amp.Back", "Back"));
         ASSERT_TRUE(m_settings.SetReportedValue("Source1.Name", "A=B"));
     }
-    void TearDown() override
-    {
-        m_data.reset();
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    void TearDown() override { m_data.reset(); }
 
+    const rxx4test::TempDir m_temp{"backup"}; // removed after the test
     std::string m_dir;
     std::string m_folder;
     std::optional<EnvVar> m_data;

@@ -6,6 +6,7 @@
 #include "FirmwareImages.h"
 #include "LogCapture.h"
 #include "SRecordText.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,6 @@ class CommandLineFiles
 public:
     CommandLineFiles()
     {
-        char pattern[] = "/tmp/rxx4-cmdline-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        m_dir = made != nullptr ? made : "";
         Write("mcu.s2", S2Record(McuImageBaseAddress, {0x11, 0x22, 0x33, 0x44}) + "S9030000FC\r\n");
         Write("mcu2.s2", S2Record(McuImageBaseAddress, {0x55, 0x66}));
         Write("mcu-bom.s2", "\xEF\xBB\xBF" + S2Record(McuImageBaseAddress, {0x77, 0x88}));
@@ -48,20 +46,14 @@ public:
         Write("master.txt", "// master DSP\nheader,1\n305419896,\n2,\n");
         Write("slave.txt", "header,1\n7,\n8,\n9,\n");
     }
-    ~CommandLineFiles()
-    {
-        std::error_code ignored;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir, ignored);
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Path(const std::string& name) const { return m_dir.File(name); }
 
 private:
     void Write(const std::string& name, const std::string& content) const
     {
-        std::ofstream(Path(name), std::ios::binary) << content;
+        m_dir.Write(name, content);
     }
-    std::string m_dir;
+    const rxx4test::TempDir m_dir{"cmdline"};
 };
 
 const CommandLineFiles& Files()

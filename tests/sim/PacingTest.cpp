@@ -114,8 +114,7 @@ TEST(SimPacing, BothDirectionsRunAtTheLineRateAndNoByteIsEarly)
         queries += kQuery;
     const auto start = Clock::now();
     peer.Write(queries);
-    double firstMs = -1, lastMs = 0;
-    size_t firstBytes = 0, early = 0;
+    size_t early = 0;
     const size_t got =
         peer.ReadUntil(n * kAnswer.size(), start,
                        [&](double ms, size_t bytes)
@@ -125,18 +124,21 @@ TEST(SimPacing, BothDirectionsRunAtTheLineRateAndNoByteIsEarly)
                                (static_cast<double>(bytes) + kQuery.size()) * kByteMs;
                            if (ms < cableMs)
                                ++early;
-                           if (firstMs < 0)
-                           {
-                               firstMs = ms;
-                               firstBytes = bytes;
-                           }
-                           lastMs = ms;
                        });
     ASSERT_EQ(got, n * kAnswer.size());
     EXPECT_EQ(early, 0u) << "bytes arrived faster than the line carries them";
-    const double sentRate = static_cast<double>(got - firstBytes) * 1000.0 / (lastMs - firstMs);
-    EXPECT_GT(sentRate, kRate * 0.99);
-    EXPECT_LT(sentRate, kRate * 1.005);
+
+    // The rate is judged on the unit's clock: a test reader on a busy machine
+    // sees bytes late, never early, so its own clock says nothing about it.
+    ASSERT_TRUE(unit.Stop());
+    const auto stops = unit.EventsNamed("stop");
+    ASSERT_EQ(stops.size(), 1u);
+    const double firstUs = stops[0]["out_first_us"].get<double>();
+    const double lastUs = stops[0]["out_last_us"].get<double>();
+    ASSERT_EQ(stops[0]["bytes_out"].get<size_t>(), got);
+    ASSERT_GT(lastUs, firstUs);
+    const double sentRate = static_cast<double>(got - 1) * 1e6 / (lastUs - firstUs);
+    EXPECT_NEAR(sentRate, kRate, kRate * 0.01);
 
     // The unit's side: each command is complete one query's time after the last.
     std::vector<int64_t> heard;

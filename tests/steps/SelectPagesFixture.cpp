@@ -59,7 +59,7 @@ const wxChar* const StepTable[upgradeDialog::STEP_COUNT] = {
 
 void SelectPagesTest::SetUp()
 {
-    m_log = new Capture;
+    m_log = new rxx4test::LogLines;
     m_previousLog = wxLog::SetActiveTarget(m_log);
     m_dialog = new upgradeDialog(nullptr, StepTable);
 }

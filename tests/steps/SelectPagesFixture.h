@@ -7,6 +7,7 @@
 // three pages can be seen without starting a port search or a programmer.
 // Log lines are captured for the test's life.
 
+#include "LogCapture.h"
 #include "upgradeDialog.h"
 
 #include <gtest/gtest.h>
@@ -60,31 +61,18 @@ protected:
     static void Choose(wxChoice* choice, const wxString& text);
 
     // The captured log lines, and how many equal text.
-    const std::vector<wxString>& Log() const { return m_log->m_lines; }
+    std::vector<wxString> Log() const { return m_log->Lines(); }
     int Logged(const wxString& text) const;
     // Forgets the lines captured so far (each case of a table starts afresh).
-    void ClearLog() { m_log->m_lines.clear(); }
+    void ClearLog() { m_log->Clear(); }
     // The captured lines that start with prefix.
     std::vector<wxString> LoggedWith(const wxString& prefix) const;
 
     upgradeDialog* m_dialog = nullptr;
 
 private:
-    class Capture : public wxLog
-    {
-    public:
-        std::vector<wxString> m_lines;
-
-    protected:
-        // The message as logged, without the time stamp a formatter would add.
-        void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-        {
-            m_lines.push_back(msg);
-        }
-    };
-
     void Press(long id);
 
-    Capture* m_log = nullptr;
+    rxx4test::LogLines* m_log = nullptr;
     wxLog* m_previousLog = nullptr;
 };

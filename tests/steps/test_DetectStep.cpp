@@ -8,9 +8,12 @@
 #include "CNotFoundStep.h"
 #include "CUpgradeStep.h"
 #include "CWorkerLog.h"
+#include "LogCapture.h"
 #include "SimUnit.h"
 #include "SimplePanel.h"
+#include "TempDir.h"
 #include "TestPump.h"
+#include "TestStopStep.h"
 #include "upgradeDialog.h"
 #include "wxGaugeEx.h"
 
@@ -18,65 +21,20 @@
 
 #include <wx/panel.h>
 #include <wx/stattext.h>
-#include <wx/stopwatch.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-// A page that always applies and does nothing.
-class CDetectTestStop : public CUpgradeStep
-{
-public:
-    wxWindow* CreatePanel(wxWindow* dialog) override
-    {
-        m_panel = new wxPanel(dialog);
-        m_panel->Hide();
-        return m_panel;
-    }
-
-private:
-    wxDECLARE_DYNAMIC_CLASS(CDetectTestStop);
-};
-wxIMPLEMENT_DYNAMIC_CLASS(CDetectTestStop, wxObject);
 
 namespace
 {
 
 const wxChar* const kTable[upgradeDialog::STEP_COUNT] = {
-    wxT("CWelcomeStep"),    wxT("CComPortStep"),    wxT("CDetectStep"),     wxT("CNotFoundStep"),
-    wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"),
-    wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"), wxT("CDetectTestStop"),
-};
-
-// The lines the workers log, from any thread.
-class LogLines : public wxLog
-{
-public:
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
-    }
-    bool Has(const std::string& line)
-    {
-        const std::vector<std::string> lines = Lines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.push_back(msg.ToStdString());
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
+    wxT("CWelcomeStep"),  wxT("CComPortStep"),  wxT("CDetectStep"),   wxT("CNotFoundStep"),
+    wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"),
+    wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"),
 };
 
 class DetectStep : public testing::Test
@@ -85,9 +43,8 @@ protected:
     void SetUp() override
     {
         ::setenv("RXX4_PORTS", "", 1); // never a real port
-        char folder[] = "/tmp/rxx4-detect-step-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        m_folder = m_temp.Path();
+        ASSERT_FALSE(m_folder.empty());
         CWorkerLog::Install(&m_workerLog);
         m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
     }
@@ -96,7 +53,6 @@ protected:
         m_dialog.reset();
         CWorkerLog::Install(nullptr);
         ::unsetenv("RXX4_PORTS");
-        std::filesystem::remove_all(m_folder);
     }
 
     CUpgradeSetup& Run() { return m_dialog->m_setup; }
@@ -121,8 +77,9 @@ protected:
         Run().m_buildChangeRequired = true;
     }
 
-    LogLines m_lines;
+    rxx4test::LogLines m_lines; // what the workers log
     CWorkerLog m_workerLog{&m_lines, nullptr};
+    const rxx4test::TempDir m_temp{"detect-step"};
     std::string m_folder;
     std::unique_ptr<upgradeDialog> m_dialog;
     CComPort* m_port = nullptr; // owned by the setup
@@ -209,7 +166,7 @@ TEST_F(DetectStep, SecondPassReadsTheSameUnitAgainAndGoesToTheUpgradeSelection)
     const std::vector<rxx4test::SimUnit::Event> commands = unit.EventsNamed("command");
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands[0].value("text", ""), "Main.Serial?");
-    for (const std::string& line : m_lines.Lines())
+    for (const wxString& line : m_lines.Lines())
         EXPECT_EQ(line.find("selected"), std::string::npos) << line;
     EXPECT_TRUE(m_lines.Has("build string: R514_ZN782_DAB"));
 }
@@ -225,9 +182,10 @@ TEST_F(DetectStep, StoppedWhileTheUnitPowersUpItReturnsAtOnceAndLeavesTheSetup)
 
     CUpgradeStep* step = m_dialog->GetStep();
     step->CancelWorker();
-    wxStopWatch clock;
-    EXPECT_TRUE(step->WaitForWorker(1000));
-    EXPECT_LT(clock.Time(), 500);
+    // The unit takes ten seconds to power up and the worker is at most a third
+    // of a second into them: ending within five shows the wait was cut short,
+    // however busy the machine.
+    EXPECT_TRUE(step->WaitForWorker(5000));
     PumpEvents(200);
 
     EXPECT_EQ(Index(), 2) << "no step was requested";

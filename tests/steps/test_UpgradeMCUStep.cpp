@@ -10,6 +10,7 @@
 #include "SimUnit.h"
 #include "SimplePanel.h"
 #include "TestPump.h"
+#include "TestStopStep.h"
 #include "upgradeDialog.h"
 #include "wxGaugeEx.h"
 
@@ -26,29 +27,13 @@
 #include <string>
 #include <vector>
 
-// A page that always applies and does nothing.
-class CMcuTestStop : public CUpgradeStep
-{
-public:
-    wxWindow* CreatePanel(wxWindow* dialog) override
-    {
-        m_panel = new wxPanel(dialog);
-        m_panel->Hide();
-        return m_panel;
-    }
-
-private:
-    wxDECLARE_DYNAMIC_CLASS(CMcuTestStop);
-};
-wxIMPLEMENT_DYNAMIC_CLASS(CMcuTestStop, wxObject);
-
 namespace
 {
 
 const wxChar* const kTable[upgradeDialog::STEP_COUNT] = {
-    wxT("CMcuTestStop"), wxT("CMcuTestStop"), wxT("CMcuTestStop"), wxT("CMcuTestStop"),
-    wxT("CMcuTestStop"), wxT("CMcuTestStop"), wxT("CMcuTestStop"), wxT("CUpgradeMCUStep"),
-    wxT("CMcuTestStop"), wxT("CMcuTestStop"), wxT("CMcuTestStop"), wxT("CFinishedStep"),
+    wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"),
+    wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CUpgradeMCUStep"),
+    wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CFinishedStep"),
 };
 
 class UpgradeMCUStep : public testing::Test

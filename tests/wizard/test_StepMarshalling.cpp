@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/dcscreen.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -20,6 +21,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
 
 #include <atomic>
@@ -367,17 +369,23 @@ TEST_F(StepMarshalling, CancelEndsAWaitingQuestionWithoutShowingIt)
 {
     CountingHook hook(wxID_YES);
     std::atomic<int> answer{0};
-    std::atomic<bool> asking{false};
+    std::atomic<bool> ask{false};
     ASSERT_TRUE(RunWorker(
         [&](WorkerStep& step)
         {
-            asking = true;
+            while (!ask)
+                wxMilliSleep(1);
             answer = step.ShowMessageBox("Retry?", "Error", wxYES_NO);
         }));
-    // Do not dispatch: the question stays queued while the user exits.
-    while (!asking)
+    // Nothing else is queued; then the worker asks, and its question is queued
+    // for the GUI thread. Do not dispatch: it stays queued while the user exits.
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_FALSE(wxTheApp->HasPendingEvents());
+    ask = true;
+    wxStopWatch clock;
+    while (!wxTheApp->HasPendingEvents() && clock.Time() < 20000)
         wxMilliSleep(1);
-    wxMilliSleep(50);
+    ASSERT_TRUE(wxTheApp->HasPendingEvents()) << "the question was never queued";
     m_step->CancelWorker();
     ASSERT_TRUE(m_step->WaitForWorker(20000));
     EXPECT_EQ(wxNO, answer.load());

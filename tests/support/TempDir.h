@@ -1,5 +1,11 @@
 #pragma once
 
+// A fresh folder under /tmp for one test, removed with everything in it when
+// the TempDir goes. Path() is empty (and a failure is recorded) when it could
+// not be made.
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -7,25 +13,25 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
+namespace rxx4test
+{
 
-#include <gtest/gtest.h>
-
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
 class TempDir
 {
 public:
-    TempDir()
+    // name goes into the folder's name (/tmp/rxx4-NAME-XXXXXX), to tell whose it is.
+    explicit TempDir(const std::string& name = "test")
     {
-        char pattern[] = "/tmp/rxx4-firmware-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : "/tmp";
+        std::string pattern = "/tmp/rxx4-" + name + "-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr) << "cannot make a folder like " << pattern;
+        if (made != nullptr)
+            m_path = made;
     }
     ~TempDir()
     {
         std::error_code ignored;
-        if (m_path != "/tmp")
+        if (!m_path.empty())
             std::filesystem::remove_all(m_path, ignored);
     }
     TempDir(const TempDir&) = delete;
@@ -50,21 +56,4 @@ private:
     std::string m_path;
 };
 
-// Deterministic test bytes (a simple linear congruential sequence).
-inline std::vector<uint8_t> TestBytes(size_t size, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    return bytes;
-}
-
-// Runs a shell command line; returns its exit status.
-inline int RunCommand(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+} // namespace rxx4test
