@@ -91,8 +91,14 @@ void CWrappedText::OnSize(wxSizeEvent& event)
     // Placed without the sizer's notice (or by hand): measure again for the
     // width it got and have the parent make room, once the sizing is over.
     // The same goes for a text whose measure changed once it was styled.
-    if (width > 0 && GetContainingSizer() != nullptr && event.GetSize().y < WrappedHeight(width))
+    // Asked once for each width and height: a page too small to give the
+    // height stays as it is rather than being laid out again and again.
+    if (width <= 0 || GetContainingSizer() == nullptr)
+        return;
+    const wxSize needed(width, WrappedHeight(width));
+    if (event.GetSize().y < needed.y && needed != m_asked)
     {
+        m_asked = needed;
         TakeWidth(width);
         InvalidateBestSize();
         CallAfter(

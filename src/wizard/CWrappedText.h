@@ -51,4 +51,5 @@ private:
     int UnwrappedWidth() const;
 
     int m_width = 0; // 0: no width given yet
+    wxSize m_asked;  // the size last asked of the parent from a size event
 };
