@@ -1,8 +1,10 @@
 #include "CSelectZN782MConfigStep.h"
 
 #include "CUpgradeSetup.h"
+#include "CWrappedText.h"
 
 #include <wx/choice.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -52,24 +54,23 @@ wxWindow* CSelectZN782MConfigStep::CreatePanel(wxWindow* dialog)
                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
 
-    wxStaticText* introduction =
-        new wxStaticText(panel, wxID_ANY,
-                         "Please make sure the correct hardware options for the HX450 are "
-                         "selected below and then press Next to continue.\n\nIf you are only "
-                         "performing a software update, the correct values should already be "
-                         "selected by default.");
-    sizer->Add(introduction, 0, wxALL, 5);
+    CWrappedText::Add(panel, sizer,
+                      _("Please make sure the correct hardware options for the HX450 are "
+                        "selected below and then press Next to continue.\n\nIf you are only "
+                        "performing a software update, the correct values should already be "
+                        "selected by default."));
     sizer->AddStretchSpacer(1);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
-    grid->Add(new wxStaticText(panel, wxID_ANY, "Mezzanine 1"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
-              5);
-    const wxString options1[] = {"None", "HX450X"};
+    grid->Add(new wxStaticText(panel, wxID_ANY, _("Mezzanine 1")), 0,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    // The options are board names; only "None" is translated.
+    const wxString options1[] = {_("None"), "HX450X"};
     m_mezzanine1 = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, options1);
     grid->Add(m_mezzanine1, 0, wxALL | wxEXPAND, 5);
-    grid->Add(new wxStaticText(panel, wxID_ANY, "Mezzanine 2"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
-              5);
-    const wxString options2[] = {"None", "JT600"};
+    grid->Add(new wxStaticText(panel, wxID_ANY, _("Mezzanine 2")), 0,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    const wxString options2[] = {_("None"), "JT600"};
     m_mezzanine2 = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, options2);
     grid->Add(m_mezzanine2, 0, wxALL | wxEXPAND, 5);
     sizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);

@@ -1,6 +1,7 @@
 #include "ComPortPanel.h"
 
 #include "CComPort.h"
+#include "CWrappedText.h"
 #include "NameTables.h"
 
 #include <wx/combobox.h>
@@ -29,14 +30,11 @@ ComPortPanel::ComPortPanel(wxWindow* parent)
 
     m_portLabel = new wxStaticText(this, ID_STATICTEXT2, _("COM Port"), wxDefaultPosition,
                                    wxDefaultSize, 0, "ID_STATICTEXT2");
-    m_message = new wxStaticText(this, ID_STATICTEXT1, "Label", wxDefaultPosition, wxDefaultSize, 0,
-                                 "ID_STATICTEXT1");
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    m_message = CWrappedText::Add(this, sizer, GetText(), ID_STATICTEXT1, "ID_STATICTEXT1");
     m_portCombo = new wxComboBox(this, ID_COMPORT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  0, nullptr, wxCB_DROPDOWN, wxDefaultValidator, "ID_COMPORT");
-    m_message->SetLabel(GetText());
-
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_message, 1, wxALL | wxEXPAND, 5);
+    sizer->AddStretchSpacer(1);
     wxBoxSizer* portRow = new wxBoxSizer(wxHORIZONTAL);
     // In a horizontal box only the vertical centring applies.
     portRow->Add(m_portLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);

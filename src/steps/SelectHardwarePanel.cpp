@@ -1,6 +1,7 @@
 #include "SelectHardwarePanel.h"
 
 #include "CUpgradeSetup.h"
+#include "CWrappedText.h"
 #include "NameTables.h"
 
 #include <wx/choice.h>
@@ -44,9 +45,7 @@ wxBEGIN_EVENT_TABLE(SelectHardwarePanel, wxPanel) wxEND_EVENT_TABLE()
 void SelectHardwarePanel::BuildControls()
 {
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    m_introduction = new wxStaticText(this, ID_STATICTEXT1, "Label", wxDefaultPosition,
-                                      wxDefaultSize, 0, "ID_STATICTEXT1");
-    sizer->Add(m_introduction, 0, wxALL | wxEXPAND, 5);
+    m_introduction = CWrappedText::Add(this, sizer, "Label", ID_STATICTEXT1, "ID_STATICTEXT1");
     sizer->AddStretchSpacer(1);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);

@@ -1,6 +1,7 @@
 #include "SelectUpgradePanel.h"
 
 #include "CUpgradeSetup.h"
+#include "CWrappedText.h"
 #include "Versions.h"
 
 #include <wx/checkbox.h>
@@ -93,12 +94,11 @@ SelectUpgradePanel::SelectUpgradePanel(wxWindow* parent, const CUpgradeSetup* se
 void SelectUpgradePanel::BuildControls()
 {
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    m_introduction = new wxStaticText(
-        this, ID_STATICTEXT1,
+    m_introduction = CWrappedText::Add(
+        this, sizer,
         _("Please select the firmware components you wish to load.\n\nBy default, only items "
           "which are not detected as already being the latest version are selected."),
-        wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
-    sizer->Add(m_introduction, 0, wxALL | wxEXPAND, 5);
+        ID_STATICTEXT1, "ID_STATICTEXT1");
     sizer->AddStretchSpacer(1);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(MODULE_COUNT + 1, 4, 0, 0);

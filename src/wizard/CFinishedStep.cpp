@@ -1,6 +1,7 @@
 #include "CFinishedStep.h"
 
 #include "CUpgradeSetup.h"
+#include "CWrappedText.h"
 #include "LoadResults.h"
 #include "NameTables.h"
 
@@ -15,11 +16,18 @@ wxIMPLEMENT_DYNAMIC_CLASS(CFinishedStep, wxObject);
 
 namespace
 {
+// A paragraph of the page, shown whole at the page's width.
 wxStaticText* AddText(wxWindow* parent, wxSizer* sizer, const wxString& text)
+{
+    return CWrappedText::Add(parent, sizer, text, wxID_ANY, "staticText");
+}
+
+// A cell of the summary's table.
+wxStaticText* AddCell(wxWindow* parent, wxSizer* grid, const wxString& text)
 {
     wxStaticText* label =
         new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    sizer->Add(label, 0, wxALL, 5);
+    grid->Add(label, 0, wxALL, 5);
     return label;
 }
 
@@ -128,16 +136,16 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
         AddText(panel, sizer, _("Summary of results:"));
         sizer->AddSpacer(10);
         wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
-        AddText(panel, grid, _("Module"))->SetFont(bold);
-        AddText(panel, grid, _("Result"))->SetFont(bold);
+        AddCell(panel, grid, _("Module"))->SetFont(bold);
+        AddCell(panel, grid, _("Result"))->SetFont(bold);
         for (int kind = 0; kind < MODULE_COUNT; ++kind)
         {
             if (setup.m_moduleResult[kind].empty())
                 continue;
             wxLogMessage("summary: %s: %s", setup.m_selected.GetModuleName(kind),
                          setup.m_moduleResult[kind]);
-            AddText(panel, grid, setup.m_selected.GetModuleName(kind));
-            AddText(panel, grid, setup.m_moduleResult[kind]);
+            AddCell(panel, grid, setup.m_selected.GetModuleName(kind));
+            AddCell(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);
         if (!AllSettingsConfirmed(setup))

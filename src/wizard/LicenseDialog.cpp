@@ -2,8 +2,11 @@
 
 #include <wx/button.h>
 #include <wx/html/htmlwin.h>
+#include <wx/icon.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
+
+#include "aaaa.xpm"
 
 const long LicenseDialog::ID_HTMLWINDOW1 = wxNewId();
 
@@ -11,6 +14,9 @@ LicenseDialog::LicenseDialog(wxWindow* parent, wxWindowID id)
 {
     Create(parent, id, _("License Agreement"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "id");
+    // Shown before the wizard, it is the first window of the program that the
+    // desktop lists: it carries the program's icon as the wizard does.
+    SetIcon(wxICON(aaaa));
 
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     m_html = new wxHtmlWindow(this, ID_HTMLWINDOW1, wxDefaultPosition,

@@ -6,7 +6,8 @@
 // The application creates it without a parent, puts AgreementHtml
 // (AgreementText.h) into m_html, gives m_html the focus and shows it modally:
 // the result is wxID_OK for "I Agree", wxID_CANCEL for "I Disagree" or for
-// closing the window. "I Disagree" is the default button. GUI thread only.
+// closing the window. "I Disagree" is the default button. It carries the
+// program's icon. GUI thread only.
 
 #include <wx/dialog.h>
 

@@ -1,6 +1,7 @@
 #include "SimplePanel.h"
 
 #include "CStatusText.h"
+#include "CWrappedText.h"
 #include "wxGaugeEx.h"
 
 #include <wx/sizer.h>
@@ -17,10 +18,9 @@ SimplePanel::SimplePanel(wxWindow* parent)
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxID_ANY");
 
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    m_message = new wxStaticText(this, ID_STATICTEXT1, "Label", wxDefaultPosition, wxDefaultSize,
-                                 wxALIGN_LEFT, "ID_STATICTEXT1");
+    // Shown whole at the page's width, however long the text put in later.
+    m_message = CWrappedText::Add(this, sizer, "Label", ID_STATICTEXT1, "ID_STATICTEXT1");
     m_message->Hide();
-    sizer->Add(m_message, 0, wxALL | wxEXPAND, 5);
     sizer->Add(-1, -1, 1, wxALL, 5);
     // Stays centred across the page whatever text a worker puts in.
     m_status = new CStatusText(this, ID_STATICTEXT2, "Label", wxDefaultPosition, wxDefaultSize,
@@ -48,4 +48,5 @@ void SimplePanel::ShowMessage(const wxString& text)
 {
     m_message->SetLabel(text);
     m_message->Show();
+    Layout();
 }

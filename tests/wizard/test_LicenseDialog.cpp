@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/html/htmlwin.h>
+#include <wx/iconbndl.h>
 
 TEST(LicenseDialogTest, OnlyIAgreeGivesOk)
 {
@@ -55,4 +56,14 @@ TEST(LicenseDialogTest, AgreementTextIsAPageWithACentredBoldHeading)
     EXPECT_NE(wxNOT_FOUND, text.Find("<p align=\"center\"><b>"));
     EXPECT_GT(text.length(), 3000u);
     EXPECT_LT(text.length(), 4500u);
+}
+
+// Shown before the wizard, the dialog is what the desktop's task list shows of
+// the program: with the program's icon, not a blank one.
+TEST(LicenseDialogTest, CarriesTheProgramsIcon)
+{
+    LicenseDialog dialog(nullptr);
+    const wxIconBundle& icons = dialog.GetIcons();
+    ASSERT_EQ(icons.GetIconCount(), 1u);
+    EXPECT_TRUE(icons.GetIconByIndex(0).IsOk());
 }
