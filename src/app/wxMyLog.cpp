@@ -1,5 +1,7 @@
 #include "wxMyLog.h"
 
+#include "TranslatedMessageBox.h"
+
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -135,7 +137,7 @@ void wxMyLog::ShowErrorBox(const wxString& msg)
 {
     if (wxThread::IsMain())
     {
-        wxMessageBox(msg, _("Error"), wxOK | wxICON_ERROR, m_parent->get());
+        TranslatedMessageBox(msg, _("Error"), wxOK | wxICON_ERROR, m_parent->get());
         return;
     }
     // Windows belong to the GUI thread: the worker's line is written, the box
@@ -144,6 +146,7 @@ void wxMyLog::ShowErrorBox(const wxString& msg)
         return;
     const wxString text = msg.Clone();
     std::shared_ptr<wxWeakRef<wxWindow>> parent = m_parent;
-    wxTheApp->CallAfter([parent, text]
-                        { wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent->get()); });
+    wxTheApp->CallAfter(
+        [parent, text]
+        { TranslatedMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent->get()); });
 }
