@@ -1,8 +1,9 @@
 // Writes the program's icon (an XPM file with one character per pixel and
-// "#RRGGBB" or "None" colours) as a PNG of its own size and as an SVG of the
-// same pixels, for the desktop's icon theme. Runs at build time.
+// "#RRGGBB" or "None" colours) as a PNG of its own size, for the desktop's icon
+// theme. Runs at build time. (The scalable icon is drawn as shapes by hand:
+// rxx4-loader.svg beside this file.)
 //
-// usage: rxx4-icon-export ICON.xpm OUT.png OUT.svg
+// usage: rxx4-icon-export ICON.xpm OUT.png
 
 #include <zlib.h>
 
@@ -26,8 +27,7 @@ struct Picture
 {
     int width = 0;
     int height = 0;
-    std::vector<Rgba> pixels;     // row by row
-    std::vector<std::string> hex; // "#RRGGBB" or "" (transparent), per pixel
+    std::vector<Rgba> pixels; // row by row
 };
 
 // The quoted strings of the XPM's C array, in order.
@@ -103,7 +103,6 @@ bool ReadXpm(const char* path, Picture& picture)
                 pixel = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
             }
             picture.pixels.push_back(pixel);
-            picture.hex.push_back(found->second);
         }
     }
     return true;
@@ -162,40 +161,13 @@ bool WritePng(const char* path, const Picture& picture)
     return bool(out);
 }
 
-// One rectangle for each run of equal pixels in a row: the same picture at any size.
-bool WriteSvg(const char* path, const Picture& picture)
-{
-    std::ofstream out(path);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << picture.width << "\" height=\""
-        << picture.height << "\" viewBox=\"0 0 " << picture.width << ' ' << picture.height
-        << "\" shape-rendering=\"crispEdges\">\n";
-    for (int y = 0; y < picture.height; ++y)
-    {
-        int x = 0;
-        while (x < picture.width)
-        {
-            const std::string& colour = picture.hex[size_t(y) * picture.width + x];
-            int end = x + 1;
-            while (end < picture.width && picture.hex[size_t(y) * picture.width + end] == colour)
-                ++end;
-            if (!colour.empty())
-                out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << end - x
-                    << "\" height=\"1\" fill=\"" << colour << "\"/>\n";
-            x = end;
-        }
-    }
-    out << "</svg>\n";
-    return bool(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s ICON.xpm OUT.png OUT.svg\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ICON.xpm OUT.png\n", argv[0]);
         return 2;
     }
     Picture picture;
@@ -204,9 +176,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: not an XPM with one character per pixel\n", argv[1]);
         return 1;
     }
-    if (!WritePng(argv[2], picture) || !WriteSvg(argv[3], picture))
+    if (!WritePng(argv[2], picture))
     {
-        std::fprintf(stderr, "cannot write %s or %s\n", argv[2], argv[3]);
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;
