@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and checks what a desktop finds
 # there: both programs, the desktop entry and metainfo (each passing its
 # validator), the icon at its own size and as a scalable picture, both man
-# pages (rendering without a warning) and the German catalogue.
+# pages (rendering without a warning), the German catalogue, and the Debian
+# copyright file and changelog.
 # usage: check-install-tree.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -18,7 +19,8 @@ for f in bin/rxx4-loader bin/rxx4-unit-sim \
     share/icons/hicolor/64x64/apps/rxx4-loader.png \
     share/icons/hicolor/scalable/apps/rxx4-loader.svg \
     share/man/man1/rxx4-loader.1.gz share/man/man1/rxx4-unit-sim.1.gz \
-    share/locale/de/LC_MESSAGES/rxx4-loader.mo; do
+    share/locale/de/LC_MESSAGES/rxx4-loader.mo \
+    share/doc/rxx4-loader/copyright share/doc/rxx4-loader/changelog.gz; do
     expect "$f"
 done
 [ -x "$prefix/bin/rxx4-loader" ] && [ -x "$prefix/bin/rxx4-unit-sim" ] || { echo "programs not executable"; fail=1; }
@@ -27,7 +29,18 @@ done
 # The PNG is the program's 64 x 64 icon (width and height from its header).
 size=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/64x64/apps/rxx4-loader.png" | tr -s ' ')
 [ "$size" = " 0 0 0 64 0 0 0 64" ] || { echo "icon is not 64 x 64: $size"; exit 1; }
-grep -q 'viewBox="0 0 64 64"' "$prefix/share/icons/hicolor/scalable/apps/rxx4-loader.svg" || { echo "svg is not the 64 x 64 icon"; exit 1; }
+svg=$prefix/share/icons/hicolor/scalable/apps/rxx4-loader.svg
+grep -q 'viewBox="0 0 64 64"' "$svg" || { echo "svg is not the 64 x 64 icon"; exit 1; }
+# Shapes, not pixels: a picture of one-pixel-high rows turns blocky when the
+# desktop draws it large.
+shapes=$(grep -c '<rect\|<path\|<circle' "$svg")
+[ "$shapes" -le 40 ] && ! grep -q 'height="1"\|crispEdges' "$svg" || { echo "svg is drawn pixel by pixel ($shapes shapes)"; exit 1; }
+
+# The changelog names the package, compressed without a time stamp (the
+# package is the same whenever it is built).
+changelog=$prefix/share/doc/rxx4-loader/changelog.gz
+grep -q '^rxx4-loader (' <<<"$(zcat "$changelog")" || { echo "changelog does not start with the package"; exit 1; }
+[ "$(od -An -tu1 -j4 -N4 "$changelog" | tr -s ' ')" = " 0 0 0 0" ] || { echo "changelog.gz has a time stamp"; exit 1; }
 
 # The entry starts the installed program and names the installed icon.
 desktop=$prefix/share/applications/org.rxx4.loader.desktop

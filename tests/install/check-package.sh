@@ -4,9 +4,11 @@
 # contents, its maintainer and home page, hardened programs, and lintian
 # (pedantic) with nothing reported but what the package's overrides explain.
 # Unpacks it into ROOT for the tests that start the installed program.
-# usage: check-package.sh SOURCE_DIR BUILD_DIR ROOT VERSION
+# usage: check-package.sh SOURCE_DIR BUILD_DIR ROOT VERSION [full|contents]
+# "contents" leaves out lintian and the hardening checks: for a build that is
+# not what the package ships (the sanitizer builds).
 set -euo pipefail
-src=$1 build=$2 root=$3 version=$4
+src=$1 build=$2 root=$3 version=$4 checks=${5:-full}
 deb=$(BUILD_DIR="$build" "$src/scripts/package" --no-build | tail -n 1)
 [ -f "$deb" ] || { echo "no package built"; exit 1; }
 [ "$(basename "$deb")" = "rxx4-loader_${version}_$(dpkg --print-architecture).deb" ] || { echo "unexpected name: $deb"; exit 1; }
@@ -41,33 +43,37 @@ grep -Eq '^[^<]+ <[^@<>]+@[^@<>]+\.[a-z]+>$' <<<"$maintainer" && ! grep -q local
     { echo "maintainer is not a real-looking address: $maintainer"; exit 1; }
 [[ "$(dpkg-deb -f "$deb" Homepage)" == https://* ]] || { echo "no home page"; exit 1; }
 
-# lintian, pedantic: no error at all; every other tag it reports is either
-# overridden with its reason in packaging/lintian.overrides, or a
-# "spelling-error-in-binary" whose word has a capital inside it: lintian reads
-# every run of letters in the machine code, and constants the compiler packs
-# into instructions come out as such non-words ("noTt", "aKS"). A misspelt text
-# of ours is lower case or capitalised and still fails.
-command -v lintian >/dev/null || { echo "lintian is not installed (scripts/setup installs it)"; exit 1; }
-report=$(lintian --pedantic --display-level '>=pedantic' --display-experimental --tag-display-limit 0 "$deb" 2>&1) || true
-echo "$report"
-left=$(grep -Ev '^(N|O): ' <<<"$report" |
-    grep -Ev '^I: rxx4-loader: spelling-error-in-binary [A-Za-z]*[a-z][A-Za-z]*[A-Z][A-Za-z]* ' |
-    grep -Ev '^I: rxx4-loader: spelling-error-in-binary [A-Z]{2,}[a-z][A-Za-z]* ' |
-    grep -v 'running with root privileges is not recommended' || true)
-[ -z "$left" ] || { echo "lintian reports tags without a reason in packaging/lintian.overrides:"; echo "$left"; exit 1; }
+if [ "$checks" = full ]; then
+    # lintian, pedantic: no error at all; every other tag it reports is either
+    # overridden with its reason in packaging/lintian.overrides, or a
+    # "spelling-error-in-binary" whose word has a capital inside it: lintian reads
+    # every run of letters in the machine code, and constants the compiler packs
+    # into instructions come out as such non-words ("noTt", "aKS"). A misspelt text
+    # of ours is lower case or capitalised and still fails.
+    command -v lintian >/dev/null || { echo "lintian is not installed (scripts/setup installs it)"; exit 1; }
+    report=$(lintian --pedantic --display-level '>=pedantic' --display-experimental --tag-display-limit 0 "$deb" 2>&1) || true
+    echo "$report"
+    left=$(grep -Ev '^(N|O): ' <<<"$report" |
+        grep -Ev '^I: rxx4-loader: spelling-error-in-binary [A-Za-z]*[a-z][A-Za-z]*[A-Z][A-Za-z]* ' |
+        grep -Ev '^I: rxx4-loader: spelling-error-in-binary [A-Z]{2,}[a-z][A-Za-z]* ' |
+        grep -v 'running with root privileges is not recommended' || true)
+    [ -z "$left" ] || { echo "lintian reports tags without a reason in packaging/lintian.overrides:"; echo "$left"; exit 1; }
 
-# Built with the distribution's hardening: fortified C library calls, the stack
-# protector, and all relocations bound at start (read-only afterwards); lintian
-# above checks the rest (its hardening-* tags).
-for prog in rxx4-loader rxx4-unit-sim; do
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$prog" >"$build/$prog.packaged"
-    dynamic=$(readelf -W -d "$build/$prog.packaged")
-    symbols=$(readelf -W --dyn-syms "$build/$prog.packaged")
-    grep -q 'BIND_NOW\|FLAGS.*NOW' <<<"$dynamic" || { echo "$prog is not linked with -z now"; exit 1; }
-    grep -q ' __stack_chk_fail@' <<<"$symbols" || { echo "$prog is built without the stack protector"; exit 1; }
-    grep -q ' __[a-z]*printf_chk@' <<<"$symbols" || { echo "$prog has no fortified calls"; exit 1; }
-    rm -f "$build/$prog.packaged"
-done
+    # Built with the distribution's hardening: fortified C library calls, the stack
+    # protector, and all relocations bound at start (read-only afterwards); lintian
+    # above checks the rest (its hardening-* tags).
+    for prog in rxx4-loader rxx4-unit-sim; do
+        dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$prog" >"$build/$prog.packaged"
+        dynamic=$(readelf -W -d "$build/$prog.packaged")
+        symbols=$(readelf -W --dyn-syms "$build/$prog.packaged")
+        grep -q 'BIND_NOW\|FLAGS.*NOW' <<<"$dynamic" || { echo "$prog is not linked with -z now"; exit 1; }
+        grep -q ' __stack_chk_fail@' <<<"$symbols" || { echo "$prog is built without the stack protector"; exit 1; }
+        grep -q ' __[a-z]*printf_chk@' <<<"$symbols" || { echo "$prog has no fortified calls"; exit 1; }
+        rm -f "$build/$prog.packaged"
+    done
+else
+    echo "not a build the package ships: lintian and the hardening checks left out"
+fi
 
 rm -rf "$root"
 mkdir -p "$root"
