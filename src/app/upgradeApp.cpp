@@ -3,6 +3,7 @@
 #include "AgreementText.h"
 #include "CByteTrace.h"
 #include "CTranslations.h"
+#include "CUpgradeStep.h"
 #include "CWorkerLog.h"
 #include "LicenseDialog.h"
 #include "LogText.h"
@@ -59,7 +60,7 @@ bool upgradeApp::OnInit()
 
     // Before the first step: detection opens the first port.
     StartByteTrace();
-    m_dialog->ShowStep(0);
+    m_dialog->ShowStep(STEP_WELCOME);
     SetTopWindow(m_dialog);
     m_dialog->SetIcon(wxICON(aaaa));
     m_dialog->Show();

@@ -13,12 +13,6 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeMCUStep, wxObject);
 
-namespace
-{
-constexpr int kDetectStep = 2;
-constexpr int kFinishedStep = 11;
-} // namespace
-
 bool CUpgradeMCUStep::IsActive()
 {
     return m_setup->m_loadModule[MODULE_MAIN] || m_setup->m_buildChangeRequired ||
@@ -49,9 +43,9 @@ CUpgradeStep::ExitCode CUpgradeMCUStep::Entry()
     if (outcome == CMainMcuProgrammer::Outcome::Stopped || IsCancelled())
         return nullptr;
     if (outcome == CMainMcuProgrammer::Outcome::Cancelled || recovery || settingsOnly)
-        RequestStep(kFinishedStep);
+        RequestStep(STEP_FINISHED);
     else if (m_setup->m_buildChangeRequired)
-        RequestStep(kDetectStep); // detection reads the changed unit again
+        RequestStep(STEP_DETECT); // detection reads the changed unit again
     else
         RequestStep(STEP_NEXT);
     return nullptr;

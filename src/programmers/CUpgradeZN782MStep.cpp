@@ -10,7 +10,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeZN782MStep, wxObject);
 bool CUpgradeZN782MStep::IsActive()
 {
     // Entries 3 and 4 of BoardNames: the ZN782M as HX420 and as HX450.
-    return (m_setup->m_selected.m_videoBoard == 3 || m_setup->m_selected.m_videoBoard == 4) &&
+    return (m_setup->m_selected.m_videoBoard == VIDEO_BOARD_HX420 || m_setup->m_selected.m_videoBoard == VIDEO_BOARD_HX450) &&
            m_setup->m_loadModule[MODULE_VIDEO_MCU];
 }
 

@@ -10,7 +10,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeZN782Step, wxObject);
 bool CUpgradeZN782Step::IsActive()
 {
     // Entry 2 of BoardNames: the ZN782 (HX400).
-    return m_setup->m_selected.m_videoBoard == 2 && m_setup->m_loadModule[MODULE_VIDEO_MCU];
+    return m_setup->m_selected.m_videoBoard == VIDEO_BOARD_HX400 && m_setup->m_loadModule[MODULE_VIDEO_MCU];
 }
 
 wxString CUpgradeZN782Step::StatusText() const

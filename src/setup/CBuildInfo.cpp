@@ -186,7 +186,7 @@ wxString CBuildInfo::GetModuleName(int kind) const
         return _("unknown");
     // The HX600 has a separate video processor module, so only there is the
     // video board's microcontroller named as such.
-    if (kind == MODULE_VIDEO_MCU && m_videoBoard != 5)
+    if (kind == MODULE_VIDEO_MCU && m_videoBoard != VIDEO_BOARD_HX600)
         return wxT("Video");
     return ModuleNames[kind];
 }

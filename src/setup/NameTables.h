@@ -29,6 +29,17 @@ enum
     CHOICE_ROW_COUNT = 4
 };
 
+// Entries of BoardNames / VideoBoardNames (CBuildInfo::m_videoBoard).
+enum
+{
+    VIDEO_BOARD_RXX9 = 0,
+    VIDEO_BOARD_ZN14 = 1,
+    VIDEO_BOARD_HX400 = 2, // the ZN782 board
+    VIDEO_BOARD_HX420 = 3, // the ZN782M board, told apart by the configuration word
+    VIDEO_BOARD_HX450 = 4, // the ZN782M board
+    VIDEO_BOARD_HX600 = 5  // the VXP board
+};
+
 // Rows of ChoiceRows (and of ModelOptions for rows 0 to 2); each belongs to the
 // CBuildInfo index member of the same position.
 enum

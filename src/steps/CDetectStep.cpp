@@ -30,10 +30,6 @@ constexpr int kPowerOnStepMs = 100;
 // A unit in recovery mode gets a moment on the page before the hardware page.
 constexpr int kRecoveryPauseMs = 2000;
 
-constexpr int kNotFoundStep = 3;
-constexpr int kHardwareStep = 4;
-constexpr int kUpgradeSelectionStep = 6;
-
 } // namespace
 
 wxWindow* CDetectStep::CreatePanel(wxWindow* dialog)
@@ -79,7 +75,7 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
     if (!found)
     {
         wxLogMessage("no unit was found");
-        RequestStep(kNotFoundStep);
+        RequestStep(STEP_NOT_FOUND);
         return nullptr;
     }
 
@@ -115,7 +111,7 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
         // The unit's port stopped taking bytes after it answered: whatever was
         // read is incomplete, and no load could reach it.
         wxLogMessage("no unit was found");
-        RequestStep(kNotFoundStep);
+        RequestStep(STEP_NOT_FOUND);
         return nullptr;
     }
 
@@ -127,11 +123,11 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
             wxLogMessage("forcing model %s", setup.m_forcedModel);
     }
 
-    int target = kHardwareStep;
+    int target = STEP_SELECT_HARDWARE;
     if (setup.m_buildChangeRequired)
     {
         setup.m_buildChangeRequired = false;
-        target = kUpgradeSelectionStep;
+        target = STEP_SELECT_UPGRADE;
     }
     RequestStep(target);
     return nullptr;
@@ -140,7 +136,7 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
 int CDetectStep::OnWorkerFailed()
 {
     wxLogMessage("no unit was found");
-    return kNotFoundStep;
+    return STEP_NOT_FOUND;
 }
 
 bool CDetectStep::SearchPorts()

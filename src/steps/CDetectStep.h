@@ -28,7 +28,7 @@ class CDetectStep : public CUpgradeStep
 {
 public:
     wxWindow* CreatePanel(wxWindow* dialog) override;
-    // The detection run; ends with RequestStep(3, 4 or 6) unless cancelled.
+    // The detection run; ends with RequestStep(STEP_NOT_FOUND, STEP_SELECT_HARDWARE or STEP_SELECT_UPGRADE) unless cancelled.
     ExitCode Entry() override;
     // A search that failed unexpectedly found no unit: the not-found page.
     int OnWorkerFailed() override;

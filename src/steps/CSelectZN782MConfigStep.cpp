@@ -31,19 +31,19 @@ bool IsR514OrR516(const wxString& model)
 bool CSelectZN782MConfigStep::IsActive()
 {
     CBuildInfo& selected = m_setup->m_selected;
-    if (selected.m_videoBoard == 3 || IsR514OrR516(selected.m_model))
+    if (selected.m_videoBoard == VIDEO_BOARD_HX420 || IsR514OrR516(selected.m_model))
     {
         // No options to ask for: the word carries only the board variant. A
         // module file keeps the word that the command line gave it.
         if (!m_setup->m_programFromFile)
         {
             selected.m_hardwareConfig &= ~OPTION_BITS;
-            if (selected.m_videoBoard == 3)
+            if (selected.m_videoBoard == VIDEO_BOARD_HX420)
                 selected.m_hardwareConfig |= HX420_MARK;
         }
         return false;
     }
-    return selected.m_videoBoard == 4 && !m_setup->m_programFromFile;
+    return selected.m_videoBoard == VIDEO_BOARD_HX450 && !m_setup->m_programFromFile;
 }
 
 wxWindow* CSelectZN782MConfigStep::CreatePanel(wxWindow* dialog)

@@ -83,7 +83,7 @@ bool CUpgradeStep::DoUpgrade()
 
 int CUpgradeStep::OnWorkerFailed()
 {
-    return 11; // the finished step: the summary says what was loaded
+    return STEP_FINISHED; // the finished step: the summary says what was loaded
 }
 
 CStepEvent* CUpgradeStep::MakeEvent(wxEventType type, wxWindow* target) const

@@ -55,7 +55,23 @@ class CWorkerQuestion;
 class wxGaugeEx;
 class wxWindow;
 
-// Step targets: 0 .. 11 index the dialog's step table; these two are relative.
+// Step targets: 0 .. 11 index the dialog's step table (upgradeDialog::StepClassNames);
+// STEP_NEXT and STEP_PREV are relative.
+enum
+{
+    STEP_WELCOME = 0,
+    STEP_COM_PORT = 1,
+    STEP_DETECT = 2,
+    STEP_NOT_FOUND = 3,
+    STEP_SELECT_HARDWARE = 4,
+    STEP_SELECT_ZN782M_CONFIG = 5,
+    STEP_SELECT_UPGRADE = 6,
+    STEP_UPGRADE_MCU = 7,
+    STEP_UPGRADE_DSP = 8,
+    STEP_UPGRADE_ZN782 = 9,
+    STEP_UPGRADE_ZN782M = 10,
+    STEP_FINISHED = 11,
+};
 constexpr int STEP_NEXT = 13; // the step after the current one
 constexpr int STEP_PREV = 14; // the step before the current one
 
@@ -95,7 +111,7 @@ public:
     // Called on the worker when Entry ended with an exception that a library
     // call threw (the worker has logged "step failed: <what>"): records the
     // failure where the step keeps its results and returns the step to go to.
-    // Default: the finished step (11).
+    // Default: STEP_FINISHED.
     virtual int OnWorkerFailed();
 
     // --- Marshalling (any thread) ---

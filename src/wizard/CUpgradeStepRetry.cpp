@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr int FINISHED_STEP = 11;
-
 // The throughput line of the step's page, when it is a common page.
 wxWindow* ThroughputLine(wxWindow* page)
 {
@@ -59,7 +57,7 @@ void CUpgradeStep::UpgradeWithRetry(const wxString& module, int target)
         const int answer = AskRetry(module);
         if (answer == wxYES && !IsCancelled())
             continue;
-        RequestStep(answer == wxNO ? target : FINISHED_STEP);
+        RequestStep(answer == wxNO ? target : STEP_FINISHED);
         return;
     }
 }

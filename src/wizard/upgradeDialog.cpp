@@ -42,10 +42,10 @@ const wxChar* const upgradeDialog::StepClassNames[STEP_COUNT] = {
 namespace
 {
 // Steps between detection and the last programmer: closing asks first.
-constexpr int FIRST_CONFIRMED_STEP = 2;
-constexpr int LAST_CONFIRMED_STEP = 10;
+constexpr int FIRST_CONFIRMED_STEP = STEP_DETECT;
+constexpr int LAST_CONFIRMED_STEP = STEP_UPGRADE_ZN782M;
 // Above the upgrade selection the programmers run: closing may break the unit.
-constexpr int LAST_SELECTION_STEP = 6;
+constexpr int LAST_SELECTION_STEP = STEP_SELECT_UPGRADE;
 // How long an exit waits for a cancelled worker before it ends the process.
 constexpr int WORKER_EXIT_WAIT_MS = 2000;
 // The page is item 2 of the main sizer.
