@@ -6,14 +6,13 @@
 // gauge. The worker (Entry) searches the chosen port or every port
 // (SearchPorts, see CPortSearch.h), keeps the port on which the unit answered
 // open as the setup's m_port, reads the unit's serial number, hardware
-// configuration, build and module versions into m_detected (ReadVersions),
-// and moves the wizard on by itself: to the not-found page (3) when no unit
-// answered, else to the hardware page (4), or, on the second pass after a
-// main firmware load with a changed build (m_buildChangeRequired), to the
-// upgrade selection (6) without searching again. Previous and Next stay
-// disabled. A unit whose port stops taking bytes while it is read (a write
-// fails) counts as not found: what was read is incomplete and no load could
-// reach it. The unit's texts are logged with their control bytes escaped.
+// configuration, build and module versions into m_detected (CUnitReader,
+// the gauge following its power-on wait), and moves the wizard on by itself: to the not-found page
+// (3) when no unit answered, else to the hardware page (4), or, on the second pass after a main
+// firmware load with a changed build (m_buildChangeRequired), to the upgrade selection (6) without
+// searching again. Previous and Next stay disabled. A unit whose port stops taking bytes while it
+// is read (a write fails) counts as not found: what was read is incomplete and no load could reach
+// it. The unit's texts are logged with their control bytes escaped.
 //
 // The worker's lines go to the log at once (the step base attaches the worker
 // log). When the step is cancelled (the user confirmed Exit) the worker stops
@@ -28,7 +27,8 @@ class CDetectStep : public CUpgradeStep
 {
 public:
     wxWindow* CreatePanel(wxWindow* dialog) override;
-    // The detection run; ends with RequestStep(STEP_NOT_FOUND, STEP_SELECT_HARDWARE or STEP_SELECT_UPGRADE) unless cancelled.
+    // The detection run; ends with RequestStep(STEP_NOT_FOUND, STEP_SELECT_HARDWARE or
+    // STEP_SELECT_UPGRADE) unless cancelled.
     ExitCode Entry() override;
     // A search that failed unexpectedly found no unit: the not-found page.
     int OnWorkerFailed() override;
@@ -38,10 +38,6 @@ public:
 private:
     // Finds the unit (CPortSearch); true when one answered.
     bool SearchPorts();
-    // Reads the unit's data into m_detected over m_port (normal units only);
-    // about ten seconds, most of it the pause after "Main.Power=On" while the
-    // gauge fills. False when cancelled on the way.
-    bool ReadVersions();
     // Sleeps ms in short slices; false as soon as the step is cancelled.
     bool Pause(int ms);
 
