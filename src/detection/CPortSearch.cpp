@@ -6,6 +6,7 @@
 #include "LogText.h"
 
 #include <wx/log.h>
+#include <wx/regex.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -30,8 +31,18 @@ constexpr int kRomStatusTimeoutMs = 1000;
 constexpr int kBreakMs = 50;
 constexpr int kAfterBreakMs = 500;
 constexpr int kModelAnswerMs = 100;
+// While the answers come, how long one look at a port waits before the search
+// checks whether it was cancelled.
+constexpr int kAnswerPollMs = 20;
 
 constexpr int kAfterOpenMs = 100;
+
+// The main firmware's answer to "Main.Model?", in any letter case.
+bool IsModelLine(const wxString& line)
+{
+    wxRegEx re("^Main\\.Model=", wxRE_EXTENDED | wxRE_NOSUB | wxRE_ICASE);
+    return re.Matches(line);
+}
 
 } // namespace
 
@@ -104,7 +115,9 @@ void CPortSearch::OpenCandidates()
 
     for (const wxString& name : names)
     {
-        Candidate candidate{name, std::make_unique<CComPort>()};
+        Candidate candidate;
+        candidate.name = name;
+        candidate.port = std::make_unique<CComPort>();
         if (candidate.port->Open(name, kBootRomRate))
         {
             wxLogMessage("%s opened", LogText(name));
@@ -155,33 +168,102 @@ int CPortSearch::RecoveryProbe()
 
 int CPortSearch::ModelQuery()
 {
+    // The break goes to every port at once: one 50 ms pause for them all.
     for (Candidate& c : m_candidates)
     {
         c.port->SetBaudRate(kMainFirmwareRate);
-        c.port->SendBreak(kBreakMs);
+        c.port->SetBreak();
     }
-    if (!Pause(kAfterBreakMs))
+    const bool paused = Pause(kBreakMs);
+    for (Candidate& c : m_candidates)
+        c.port->ClearBreak();
+    if (!paused || !Pause(kAfterBreakMs))
         return -1;
     for (Candidate& c : m_candidates)
         Send(c, [](CComPort& port) { return port.WriteCommand("Main.Model?", true, true); });
-    if (!Pause(kModelAnswerMs))
-        return -1;
 
-    for (size_t i = 0; i < m_candidates.size(); ++i)
+    // The answers that are complete within the window count, the first port in
+    // sort order with a known model wins. Once every port before a port has
+    // refused and that port's answer is known, nothing that arrives later can
+    // change the outcome: the wait ends there.
+    const CDeadline window(kModelAnswerMs);
+    const size_t count = m_candidates.size();
+    size_t first = 0; // the first port in sort order that is still pending
+    for (;;)
     {
-        // Time-out 0: only lines that are complete already count, so a unit
-        // that answers later than the pause is not taken.
-        wxString line;
-        if (!m_candidates[i].port->WaitForLine(line, "^Main\\.Model=", true, 0))
-            continue;
-        const wxString model = line.AfterFirst('=');
-        if (!m_setup.m_detected.SetModel(model))
-            continue; // not a model of ours: try the next port
-        wxLogMessage("found %s on %s", LogText(model), LogText(m_candidates[i].name));
-        m_setup.m_portName = m_candidates[i].name;
-        return static_cast<int>(i);
+        if (Cancelled())
+            return -1;
+        for (; first < count; ++first)
+        {
+            const Answer answer = ReadAnswer(m_candidates[first], 0);
+            if (answer == Answer::Known)
+                return TakeModel(static_cast<int>(first));
+            if (answer == Answer::Pending)
+                break;
+        }
+        if (first == count || window.Expired())
+            break;
+        ReadAnswer(m_candidates[first], std::min(window.RemainingMs(), kAnswerPollMs));
+    }
+    // The window is over: only lines that are complete already count, so a
+    // unit that answers later is not taken.
+    for (size_t i = first; i < count; ++i)
+    {
+        if (ReadAnswer(m_candidates[i], 0) == Answer::Known)
+            return TakeModel(static_cast<int>(i));
     }
     return -1;
+}
+
+CPortSearch::Answer CPortSearch::ReadAnswer(Candidate& candidate, int waitMs)
+{
+    if (candidate.answer != Answer::Pending)
+        return candidate.answer;
+    CComPort& port = *candidate.port;
+    unsigned char byte = 0;
+    int wait = waitMs;
+    while (port.Read(&byte, 1, nullptr, wait))
+    {
+        wait = 0;
+        // A line ends at CR or LF; blank lines (the LF of a CR LF) are skipped.
+        if (byte == '\r' || byte == '\n')
+        {
+            if (candidate.line.empty())
+                continue;
+            const wxString line = candidate.line;
+            candidate.line.clear();
+            if (!IsModelLine(line))
+            {
+                // Lines nobody asked for; a peer that sends nothing else gives
+                // up its place as a line wait would.
+                if (++candidate.skipped >= CComPort::kDefaultWaitMaxLines)
+                    return candidate.answer = Answer::Refused;
+                continue;
+            }
+            const wxString model = line.AfterFirst('=');
+            CBuildInfo known;
+            if (!known.SetModel(model))
+                return candidate.answer = Answer::Refused; // not a model of ours
+            candidate.model = model;
+            return candidate.answer = Answer::Known;
+        }
+        if (static_cast<int>(candidate.line.length()) >= CComPort::kDefaultLineMaxBytes)
+            return candidate.answer = Answer::Refused; // no unit talks like that
+        candidate.line += static_cast<wchar_t>(byte);
+    }
+    // A port that was closed (a failed write) or failed can answer no more.
+    if (!port.IsOpen() || port.HasPortFailed())
+        candidate.answer = Answer::Refused;
+    return candidate.answer;
+}
+
+int CPortSearch::TakeModel(int chosen)
+{
+    const Candidate& c = m_candidates[static_cast<size_t>(chosen)];
+    m_setup.m_detected.SetModel(c.model);
+    wxLogMessage("found %s on %s", LogText(c.model), LogText(c.name));
+    m_setup.m_portName = c.name;
+    return chosen;
 }
 
 bool CPortSearch::Send(Candidate& candidate, const std::function<bool(CComPort&)>& write)

@@ -4,10 +4,17 @@
 //
 // It opens the chosen port, or every port of the list ("Auto Detect"), and
 // probes them all at once: each write goes to every port before the common
-// pause, so many ports take hardly longer than one. First the recovery probe
+// pause, and the model query's line break is on for every port at the same
+// time, so many ports take hardly longer than one. First the recovery probe
 // (the serial boot ROM of the unit's MCU, at 9600 bit/s), then the model query
 // of the main firmware at 115200 bit/s. The port on which a unit answered stays
 // open as the setup's m_port; every other port is closed.
+//
+// The model query takes the first port in sort order whose first
+// "Main.Model=" line, complete within 100 ms of the question, names a known
+// model. The wait ends as soon as that port is certain: every port before it
+// answered with an unknown model or dropped out, and its own answer is known.
+// A port before it that has not answered yet keeps the whole 100 ms.
 //
 // Setup members read: m_portName ("" = every port of CComPort::EnumeratePorts),
 // m_programFromFile, m_loadModule. Written: m_port (the old one is deleted
@@ -46,10 +53,22 @@ public:
     bool Run();
 
 private:
+    // Where a candidate's answer to "Main.Model?" stands.
+    enum class Answer
+    {
+        Pending, // no "Main.Model=" line complete yet
+        Known,   // its first such line names a known model (in model)
+        Refused, // an unknown model, or the port dropped out or failed
+    };
+
     struct Candidate
     {
         wxString name;
         std::unique_ptr<CComPort> port; // failed to open: closed, every operation fails
+        Answer answer = Answer::Pending;
+        wxString line;   // the answer line being received
+        int skipped = 0; // lines before it that were not the answer
+        wxString model;  // Known: the model named
     };
 
     void OpenCandidates();
@@ -57,6 +76,13 @@ private:
     int RecoveryProbe();
     // Index of the candidate whose main firmware named a known model, or -1.
     int ModelQuery();
+    // Reads what the candidate received of its answer, waiting up to waitMs
+    // for the first byte (0: only what is there), and says where it stands.
+    // Reads byte by byte up to the end of the answer line, so that what the
+    // unit sends after it stays in the port for the next reader.
+    Answer ReadAnswer(Candidate& candidate, int waitMs);
+    // Takes the model that candidate `chosen` named; returns chosen.
+    int TakeModel(int chosen);
     // Hands the candidate's open port to write; a write that fails closes the
     // port, which drops it from the search. False when closed or failed.
     bool Send(Candidate& candidate, const std::function<bool(CComPort&)>& write);
