@@ -8,6 +8,7 @@
 #include "CPortSearch.h"
 #include "CUpgradeSetup.h"
 #include "LogCapture.h"
+#include "PtyPeer.h"
 #include "SimUnit.h"
 #include "TempDir.h"
 
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +91,40 @@ std::string Joined(const std::vector<long>& values)
     return text;
 }
 
+std::string Texts(const std::vector<wxString>& lines)
+{
+    std::string text;
+    for (const wxString& line : lines)
+        text += line.ToStdString() + "\n";
+    return text;
+}
+
+// Collects the log and runs an action (once) when a given line is logged, on
+// the thread that logs it.
+class HangUpOnLine : public rxx4test::LogCapture
+{
+public:
+    HangUpOnLine(const std::string& line, std::function<void()> action)
+        : m_line(line), m_action(std::move(action))
+    {
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        LogCapture::DoLogRecord(level, msg, info);
+        if (m_action && msg == m_line)
+        {
+            m_action();
+            m_action = nullptr;
+        }
+    }
+
+private:
+    wxString m_line;
+    std::function<void()> m_action;
+};
+
 const std::vector<std::string> kR514{"--model", "R514"};
 const std::vector<std::string> kR544{"--model", "R544"};
 
@@ -153,12 +190,36 @@ TEST_F(PortSearch, ModelAnswerTakesTheFirstPortInSortOrderWithAKnownModelInTime)
             EXPECT_FALSE(m_log.Contains("found R"));
         }
         EXPECT_FALSE(m_setup.m_recoveryMode);
-        // Every unit was asked once, and nothing else.
+        // Every unit was asked once, and nothing else (the search may end
+        // before every unit has read its question).
         for (size_t i = 0; i < m_units.size(); ++i)
+        {
+            EXPECT_TRUE(m_units[i]->WaitForEvent("command", 5000)) << i;
             EXPECT_EQ(Commands(i), std::vector<std::string>{"Main.Model?"}) << i;
+        }
         delete m_setup.m_port;
         m_setup.m_port = nullptr;
     }
+}
+
+// A port that stops taking bytes (its far end hung up after it was opened)
+// drops out of the search; the next port with a unit is taken.
+TEST_F(PortSearch, PortWhoseWritesFailDropsOut)
+{
+    auto peer = std::make_unique<rxx4test::PtyPeer>();
+    ASSERT_TRUE(peer->Ok());
+    // The simulated units started later must not keep the far end open.
+    ::fcntl(peer->MasterFd(), F_SETFD, FD_CLOEXEC);
+    ::fcntl(peer->SlaveFd(), F_SETFD, FD_CLOEXEC);
+    std::filesystem::create_symlink(peer->Path(), PathOf("A"));
+    // The far end goes as soon as the search has opened the port, before the
+    // search writes anything to it.
+    HangUpOnLine hangUp(PathOf("A") + " opened", [&] { peer.reset(); });
+    ASSERT_TRUE(Search({{"A", {}}, {"B", kR544}}));
+    EXPECT_EQ(peer, nullptr) << "the port was opened";
+    EXPECT_EQ(m_setup.m_portName.ToStdString(), PathOf("B"));
+    EXPECT_EQ(m_setup.m_detected.m_model.ToStdString(), "R544");
+    EXPECT_TRUE(hangUp.Contains("port " + PathOf("A") + " went away")) << Texts(hangUp.Lines());
 }
 
 // Every port's 50 ms break comes at the same time: each unit hears its
@@ -177,6 +238,9 @@ TEST_F(PortSearch, BreaksOfAllPortsOverlap)
     std::vector<long> gaps;
     for (const std::unique_ptr<SimUnit>& unit : m_units)
     {
+        // The search ends with the first port's answer, maybe before the
+        // other units have read their question.
+        ASSERT_TRUE(unit->WaitForEvent("command", 5000));
         long switched = -1;
         long asked = -1;
         for (const SimUnit::Event& event : unit->Events())

@@ -198,6 +198,7 @@ TEST(UnitReader, StopDuringThePowerOnWaitEndsTheRead)
     EXPECT_EQ(reader.Read(), CUnitReader::Result::Stopped);
     EXPECT_TRUE(setup.m_detected.m_dspVersion.empty());
     EXPECT_EQ(setup.m_selected.m_hardwareConfig, 0u);
+    ASSERT_FALSE(Commands(unit).empty());
     EXPECT_EQ(Commands(unit).back(), "Main.Power=On");
     EXPECT_FALSE(log.Contains("build string"));
 }
