@@ -1,6 +1,6 @@
 #pragma once
 
-// The search for the unit: the detection step's SearchPorts, free of windows.
+// The search for the unit (the detection step's SearchPorts), free of windows.
 //
 // It opens the chosen port, or every port of the list ("Auto Detect"), and
 // probes them all at once: each write goes to every port before the common
@@ -13,8 +13,9 @@
 // The model query takes the first port in sort order whose first
 // "Main.Model=" line, complete within 100 ms of the question, names a known
 // model. The wait ends as soon as that port is certain: every port before it
-// answered with an unknown model or dropped out, and its own answer is known.
-// A port before it that has not answered yet keeps the whole 100 ms.
+// answered with an unknown model or dropped out, and its own answer is known
+// (or when every port has refused). A port before it that has not answered
+// yet keeps the whole 100 ms.
 //
 // Setup members read: m_portName ("" = every port of CComPort::EnumeratePorts),
 // m_programFromFile, m_loadModule. Written: m_port (the old one is deleted
@@ -25,7 +26,8 @@
 // or "error opening <port>: <reason>"; "found unit in recovery mode on <port>";
 // "no units found in recovery mode"; "found <model> on <port>".
 //
-// Runs on the detection step's worker. The cancel check (may be empty) is
+// Runs on the worker of whoever searches (the detection step, a front end
+// without windows); one search per setup at a time. The cancel check (may be empty) is
 // asked between the phases and during the pauses: once it says true the search
 // closes its ports and returns false without touching the setup again.
 
