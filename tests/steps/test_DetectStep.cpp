@@ -146,6 +146,11 @@ TEST_F(DetectStep, SecondPassReadsTheSameUnitAgainAndGoesToTheUpgradeSelection)
         [&] { return Index() == 2 && Page()->m_status->GetLabel() != "Looking for RXX4..."; },
         5000));
     EXPECT_EQ(Page()->m_status->GetLabel(), "Checking current versions...");
+    // The gauge follows the ten seconds the boards take to power up: half
+    // full while the step still waits.
+    const wxGaugeEx* gauge = Page()->m_gauge;
+    EXPECT_TRUE(PumpEventsUntil([&] { return Index() != 2 || gauge->GetValue() >= 500; }, 20000));
+    EXPECT_EQ(Index(), 2) << "the gauge moved before the step went on";
     ASSERT_TRUE(PumpEventsUntil([&] { return Index() != 2; }, 20000));
 
     EXPECT_EQ(Index(), 6);
