@@ -8,6 +8,7 @@
 #include "CUnitReader.h"
 #include "CUpgradeSetup.h"
 #include "LogCapture.h"
+#include "PtyPeer.h"
 #include "SimUnit.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,27 @@ TEST(UnitReader, StopDuringThePowerOnWaitEndsTheRead)
     ASSERT_FALSE(Commands(unit).empty());
     EXPECT_EQ(Commands(unit).back(), "Main.Power=On");
     EXPECT_FALSE(log.Contains("build string"));
+}
+
+// A port that stops taking bytes (the far end hung up) loses the unit: no
+// ten-second wait for boards that were never woken, and the model stays.
+TEST(UnitReader, PortThatStopsTakingBytesIsLost)
+{
+    auto peer = std::make_unique<rxx4test::PtyPeer>();
+    ASSERT_TRUE(peer->Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer->Path(), 115200));
+    peer.reset();
+    CUpgradeSetup setup;
+    setup.m_detected.SetModel("R514");
+    setup.m_forcedModel = "R516";
+    ProgressLog progress;
+    rxx4test::LogCapture log;
+    CUnitReader reader(setup, port, &progress, nullptr);
+    EXPECT_EQ(reader.Read(), CUnitReader::Result::PortLost);
+    EXPECT_TRUE(progress.values.empty());
+    EXPECT_EQ(setup.m_detected.m_model.ToStdString(), "R514");
+    EXPECT_FALSE(log.Contains("forcing model"));
 }
 
 // What a run reads depends on the run: a unit in recovery mode is not asked
