@@ -194,6 +194,7 @@ void CFlashReport::ModuleStarted(int unit, const std::string& module)
     u.module = module;
     u.percent = 0;
     u.plainStep = 0;
+    u.shownPercent = -1;
     u.transferring = false;
     u.rate = 0;
     u.secondsLeft = -1;
@@ -238,9 +239,11 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
     switch (m_mode)
     {
     case Mode::Json:
-        if (now - u.lastShown < kJsonInterval && u.percent < 100)
+        // The end of a module is always shown, once.
+        if (now - u.lastShown < kJsonInterval && (u.percent < 100 || u.shownPercent == 100))
             return;
         u.lastShown = now;
+        u.shownPercent = u.percent;
         {
             std::string line = Head("progress", unit) + ",\"module\":" + JsonString(u.module) +
                                ",\"percent\":" + std::to_string(u.percent);
@@ -266,8 +269,9 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
         }
         return;
     case Mode::Terminal:
-        if (now - m_lastRedraw < kTerminalInterval && u.percent < 100)
+        if (now - m_lastRedraw < kTerminalInterval && (u.percent < 100 || u.shownPercent == 100))
             return;
+        u.shownPercent = u.percent;
         Redraw();
         return;
     }
@@ -280,6 +284,7 @@ void CFlashReport::Retry(int unit, const std::string& module, int attempt,
     Unit& u = m_units[unit];
     u.percent = 0;
     u.plainStep = 0;
+    u.shownPercent = -1;
     u.transferring = false;
     if (m_mode == Mode::Json)
         Emit(Head("retry", unit) + ",\"module\":" + JsonString(module) +

@@ -76,7 +76,8 @@ private:
         double rate = 0; // bytes per second
         double secondsLeft = -1;
         Clock::time_point lastShown{};
-        std::string state; // terminal line when no module runs
+        int shownPercent = -1; // the percent last shown (throttled forms)
+        std::string state;     // terminal line when no module runs
     };
 
     std::string Head(const char* event, int unit) const; // {"event":..,"port":..,"time":..
