@@ -230,7 +230,7 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
         u.done = done;
         u.total = total;
         const double seconds = std::chrono::duration<double>(now - u.transferStart).count();
-        if (seconds > 0.5 && done > 0)
+        if (seconds > 0.25 && done > 0)
         {
             u.rate = static_cast<double>(done) / seconds;
             u.secondsLeft = static_cast<double>(total - std::min(done, total)) / u.rate;

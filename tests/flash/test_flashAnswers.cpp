@@ -67,7 +67,7 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
 
 TEST(FlashAnswers, NoPowerCycleWithinTheWaitFailsTheMainLoad)
 {
-    SimUnit unit(nlohmann::json{{"drop_ack", {{"loader", "MCU"}, {"index", 3}, {"times", true}}}});
+    SimUnit unit({"--wrong-checksum", "MCU"});
     ASSERT_TRUE(unit.IsRunning());
     FlashProcess flash({"--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"),
                         "--no-settings", "--power-cycle-wait", "2"});

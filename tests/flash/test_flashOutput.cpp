@@ -111,7 +111,7 @@ TEST(FlashJson, EveryLineFollowsTheSchemaThroughALoad)
 TEST(FlashJson, DetectedTextFromTheUnitIsEscaped)
 {
     // A serial number with a quote, a control byte and a Latin-1 letter.
-    SimUnit unit({"--serial", "S\"N\x01\xc3\xa9", "--model", "R544"});
+    SimUnit unit({"--serial", "S\"N\x01\xe9", "--model", "R544"});
     ASSERT_TRUE(unit.IsRunning());
     FlashProcess flash({"--json", "--detect", "--port", unit.LinkPath()});
     ASSERT_EQ(flash.Wait(), 0) << flash.Output();
@@ -130,7 +130,7 @@ TEST(FlashJson, DetectedTextFromTheUnitIsEscaped)
 
 TEST(FlashTerminal, ProgressLineIsRedrawnInPlace)
 {
-    SimUnit unit({"--ack-delay-ms", "4"});
+    SimUnit unit({"--line-rate", "230400"});
     ASSERT_TRUE(unit.IsRunning());
     FlashProcess flash({"--port", unit.LinkPath(), "--hx400", ExampleImages() + "/ZN782.bin"}, {},
                        true);
