@@ -172,6 +172,24 @@ void FlashProcess::Signal(int signal) const
         kill(m_pid, signal);
 }
 
+void FlashProcess::Type(const std::string& text) const
+{
+    if (m_master >= 0)
+        (void)!write(m_master, text.data(), text.size());
+}
+
+bool FlashProcess::WaitForOutput(const std::string& part, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Output().find(part) == std::string::npos)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Drain(50);
+    }
+    return true;
+}
+
 std::string FlashProcess::Output()
 {
     if (m_master >= 0)

@@ -31,6 +31,10 @@ public:
     int Wait(int timeoutMs = 60000);
     // Sends a signal (SIGINT: Ctrl+C).
     void Signal(int signal) const;
+    // With a pseudo-terminal: types text as a person at the keyboard.
+    void Type(const std::string& text) const;
+    // With a pseudo-terminal: waits at most timeoutMs until the output holds part.
+    bool WaitForOutput(const std::string& part, int timeoutMs);
 
     const std::string& Dir() const { return m_dir; }
     // Standard output (everything the terminal received, with a pseudo-terminal).

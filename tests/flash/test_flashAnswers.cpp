@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace rxx4test;
 
 namespace
@@ -63,6 +65,30 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
               std::string::npos)
         << flash.Output();
     EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
+}
+
+TEST(FlashAnswers, OnATerminalThePowerCycleIsAskedForAndEnterRetries)
+{
+    // Every main load fails its checksum: each failure asks for a power cycle.
+    SimUnit unit({"--wrong-checksum", "MCU"});
+    ASSERT_TRUE(unit.IsRunning());
+    FlashProcess flash(
+        {"--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"), "--no-settings"}, {},
+        true);
+    const std::string request = "switch the unit off and on at its rear switch, then press Enter";
+    ASSERT_TRUE(flash.WaitForOutput(request, 30000)) << flash.Output();
+    // Nothing is tried again until the person answers.
+    EXPECT_EQ(unit.EventsNamed("loader").size(), 1u);
+
+    flash.Type("\n");
+    for (int waited = 0; Count(flash.Output(), request) < 2 && waited < 300; ++waited)
+        flash.WaitForOutput("\x07never", 100);
+    ASSERT_EQ(Count(flash.Output(), request), 2u) << flash.Output();
+    EXPECT_EQ(unit.EventsNamed("loader").size(), 2u);
+
+    // Ctrl+C while the question waits ends the run as interrupted.
+    flash.Signal(SIGINT);
+    EXPECT_EQ(flash.Wait(20000), 5) << flash.Output();
 }
 
 TEST(FlashAnswers, NoPowerCycleWithinTheWaitFailsTheMainLoad)

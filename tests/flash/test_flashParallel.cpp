@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 using namespace rxx4test;
@@ -22,7 +24,8 @@ TEST(FlashParallel, OneUnitFailingMidLoadLeavesTheOthersToFinish)
         units.push_back(std::make_unique<SimUnit>(args));
         ASSERT_TRUE(units.back()->IsRunning());
     }
-    std::vector<std::string> args = {"--hx400", ExampleImages() + "/ZN782.bin", "--retries", "0"};
+    std::vector<std::string> args = {
+        "--hx400", ExampleImages() + "/ZN782.bin", "--retries", "0", "--trace", "trace.txt"};
     for (const auto& unit : units)
         args.insert(args.end(), {"--port", unit->LinkPath()});
     FlashProcess flash(args);
@@ -50,6 +53,14 @@ TEST(FlashParallel, OneUnitFailingMidLoadLeavesTheOthersToFinish)
         }
     }
     EXPECT_EQ(Count(log, "HX400 upgrade completed successfully"), 3u) << log;
+
+    // One trace for every port, each line naming its port.
+    std::ifstream traceFile(flash.Dir() + "/trace.txt");
+    const std::string trace((std::istreambuf_iterator<char>(traceFile)),
+                            std::istreambuf_iterator<char>());
+    for (const auto& unit : units)
+        EXPECT_NE(trace.find(" " + unit->LinkPath() + " open 9600 bit/s"), std::string::npos)
+            << trace.substr(0, 2000);
 }
 
 TEST(FlashParallel, CtrlCStopsEveryUnitBetweenBlocksAndReportsWhatEachReached)
