@@ -96,3 +96,17 @@ TEST(FlashExitStatus, ThreeWhenNoUnitAnswers)
     // No port at all (the port list is empty): nothing to search.
     EXPECT_EQ(RunFlash({"--detect"}), 3);
 }
+
+TEST(FlashExitStatus, ZeroWhenTheBootRomRevivesTheUnitAsTheNamedModel)
+{
+    SimUnit unit({"--recovery"});
+    ASSERT_TRUE(unit.IsRunning());
+    std::string out, log;
+    EXPECT_EQ(RunFlash({"--port", unit.LinkPath(), "--model", "r544"}, &out, nullptr, &log), 0)
+        << out << log;
+    EXPECT_NE(out.find("found a unit in recovery mode"), std::string::npos) << out;
+    EXPECT_NE(log.find("user selection: Model=R544, Video=HX450, Tuner=XM"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("start main recover"), std::string::npos) << log;
+    EXPECT_EQ(unit.EventsNamed("checksum").size(), 1u);
+}
