@@ -110,3 +110,28 @@ TEST(FlashExitStatus, ZeroWhenTheBootRomRevivesTheUnitAsTheNamedModel)
     EXPECT_NE(log.find("start main recover"), std::string::npos) << log;
     EXPECT_EQ(unit.EventsNamed("checksum").size(), 1u);
 }
+
+TEST(FlashExitStatus, RestoreOfASettingsFileIsZeroOnlyWhenTheUnitConfirmedEverySetting)
+{
+    const std::string backup = "# rxx4-loader user settings backup\n"
+                               "Main.Volume=-35\nMain.Audyssey=Off\nMain.Amp.Back=Back\n";
+    struct Case
+    {
+        std::vector<std::string> sim;
+        int status;
+        std::string restored;
+    };
+    for (const Case& c : {Case{{}, 0, "Settings restored: 3"},
+                          Case{{"--confirm-settings", "2"}, 1, "Settings restored: 2"}})
+    {
+        SimUnit unit(c.sim);
+        ASSERT_TRUE(unit.IsRunning());
+        const std::string file = unit.WriteFile("backup.txt", backup);
+        std::string out;
+        EXPECT_EQ(RunFlash({"--port", unit.LinkPath(), "--restore-settings", file}, &out), c.status)
+            << out;
+        EXPECT_NE(out.find("settings: " + c.restored), std::string::npos) << out;
+        EXPECT_EQ(unit.EventsNamed("setting").size(), c.status == 0 ? 3u : 2u);
+        EXPECT_TRUE(unit.EventsNamed("upgrade_request").empty());
+    }
+}
