@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     wxLogMessage("program start: %s", LogText(wxString::FromUTF8(argv[0])));
     if (!log->GetPlaceNote().empty())
         wxLogMessage("%s", LogText(log->GetPlaceNote()));
+    if (argc > 1)
     {
         wxString line;
         for (int i = 0; i < argc; ++i)

@@ -135,3 +135,14 @@ TEST(FlashExitStatus, RestoreOfASettingsFileIsZeroOnlyWhenTheUnitConfirmedEveryS
         EXPECT_TRUE(unit.EventsNamed("upgrade_request").empty());
     }
 }
+
+TEST(FlashExitStatus, ZeroForHelpAndVersion)
+{
+    std::string out;
+    EXPECT_EQ(RunFlash({"--help"}, &out), 0);
+    for (const char* option : {"--port", "--detect", "--modules", "--json", "--retries",
+                               "--accept-settings-loss", "--power-cycle-wait", "Exit status"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    EXPECT_EQ(RunFlash({"--version"}, &out), 0);
+    EXPECT_EQ(out.rfind("rxx4-flash ", 0), 0u) << out;
+}
