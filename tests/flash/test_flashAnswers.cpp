@@ -57,7 +57,7 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
                         "--no-settings", "--power-cycle-wait", "30"});
     // The unit is switched off and on in the middle of the image.
     ASSERT_TRUE(unit.WaitForEvent("block", 20000, nullptr,
-                                  [](const SimUnit::Event& e) { return e["n"] == 20; }));
+                                  [](const SimUnit::Event& e) { return e["n"] == 5; }));
     ASSERT_TRUE(unit.PowerCycle());
     EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
     EXPECT_TRUE(unit.WaitForEvent("rom_sync", 1000));

@@ -65,4 +65,8 @@ sim=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-unit-sim.1.gz" 2>/dev/nul
 for opt in $("$prefix/bin/rxx4-unit-sim" --help | grep -o -- '^  --[a-z0-9-]*'); do
     grep -q -- "$opt" <<<"$sim" || { echo "rxx4-unit-sim(1) does not describe $opt"; exit 1; }
 done
+flash=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-flash.1.gz" 2>/dev/null)
+for opt in $("$prefix/bin/rxx4-flash" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+    grep -q -- "$opt" <<<"$flash" || { echo "rxx4-flash(1) does not describe $opt"; exit 1; }
+done
 echo "install tree complete"
