@@ -130,3 +130,39 @@ TEST(FlashAnswers, MissingSettingsStopUnlessTheLossIsAccepted)
         }
     }
 }
+
+TEST(FlashChoice, BuiltInModulesAreThoseNewerThanTheUnitsOrThoseNamed)
+{
+    struct Case
+    {
+        std::string mainVersion;
+        std::vector<std::string> modules; // --modules, when given
+        std::vector<std::string> loaded;  // loaders the unit ran, in order
+    };
+    const std::vector<Case> cases = {
+        {"v9.99", {}, {}},           // everything on the unit is newer: nothing to load
+        {"v1.00", {}, {"MCU"}},      // only the main firmware is older
+        {"v9.99", {"dsp"}, {"DSP"}}, // named: loaded whatever the versions
+    };
+    for (const Case& c : cases)
+    {
+        // A version with another letter than the built-in one cannot be compared
+        // and is loaded: the DSP version keeps the built-in image's letter.
+        SimUnit unit({"--main-version", c.mainVersion, "--dsp-version", "v9.99b", "--video-version",
+                      "v9.99"});
+        ASSERT_TRUE(unit.IsRunning());
+        std::vector<std::string> args = {"--port", unit.LinkPath(), "--no-settings"};
+        if (!c.modules.empty())
+            args.insert(args.end(), {"--modules", c.modules.front()});
+        FlashProcess flash(args);
+        EXPECT_EQ(flash.Wait(), 0) << flash.Output();
+        std::vector<std::string> loaded;
+        for (const auto& event : unit.EventsNamed("loader"))
+            loaded.push_back(event["module"]);
+        EXPECT_EQ(loaded, c.loaded) << c.mainVersion;
+        if (c.loaded.empty())
+        {
+            EXPECT_NE(flash.Output().find("nothing to load"), std::string::npos) << flash.Output();
+        }
+    }
+}
