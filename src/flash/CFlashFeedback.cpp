@@ -127,7 +127,10 @@ bool CFlashMainFeedback::AskPowerCycleRetry()
         m_context.report.Note(m_context.unit,
                               "the main firmware load failed: switch the unit off and on at "
                               "its rear switch, then press Enter to retry (Ctrl+C stops)");
-        return WaitForEnter();
+        if (!WaitForEnter())
+            return false;
+        m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
+        return true;
     }
     const auto now = std::chrono::steady_clock::now();
     if (!m_context.powerCycleWaiting)
@@ -153,6 +156,7 @@ bool CFlashMainFeedback::AskPowerCycleRetry()
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
     }
+    m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
     return true;
 }
 

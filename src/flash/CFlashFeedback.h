@@ -21,6 +21,7 @@ struct FlashUnitContext
     bool interactive;                    // a person at a terminal answers the power-cycle request
     bool refusedWithoutSettings = false; // the missing-settings question was answered No
     bool powerCycleWaiting = false;
+    int mainRetries = 0; // power-cycle retries of the main load so far
     std::chrono::steady_clock::time_point powerCycleDeadline{};
 };
 

@@ -53,7 +53,7 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
 {
     SimUnit unit({"--ack-delay-ms", "20"});
     ASSERT_TRUE(unit.IsRunning());
-    FlashProcess flash({"--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"),
+    FlashProcess flash({"--json", "--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"),
                         "--no-settings", "--power-cycle-wait", "30"});
     // The unit is switched off and on in the middle of the image.
     ASSERT_TRUE(unit.WaitForEvent("block", 20000, nullptr,
@@ -61,10 +61,14 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
     ASSERT_TRUE(unit.PowerCycle());
     EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
     EXPECT_TRUE(unit.WaitForEvent("rom_sync", 1000));
-    EXPECT_NE(flash.Output().find("waiting up to 30 s for the unit to be switched off and on"),
-              std::string::npos)
-        << flash.Output();
-    EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
+    std::vector<std::string> events;
+    for (const auto& line : JsonLines(flash.Output()))
+        if (line.is_object() && line["event"] != "progress")
+            events.push_back(line["event"].get<std::string>() + " " + line.value("module", "") +
+                             " " + line.value("result", line.value("after", "")));
+    EXPECT_EQ(events, (std::vector<std::string>{"detected  ", "module_started main ",
+                                                "retry main power cycle", "result main Program OK",
+                                                "summary  "}));
 }
 
 TEST(FlashAnswers, OnATerminalThePowerCycleIsAskedForAndEnterRetries)
