@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail=0
 expect() { [ -e "$prefix/$1" ] || { echo "missing: $1"; fail=1; }; }
-for f in bin/rxx4-loader bin/rxx4-unit-sim \
+for f in bin/rxx4-loader bin/rxx4-unit-sim bin/rxx4-flash share/man/man1/rxx4-flash.1.gz \
     share/applications/org.rxx4.loader.desktop \
     share/metainfo/org.rxx4.loader.metainfo.xml \
     share/icons/hicolor/64x64/apps/rxx4-loader.png \
@@ -23,7 +23,7 @@ for f in bin/rxx4-loader bin/rxx4-unit-sim \
     share/doc/rxx4-loader/copyright share/doc/rxx4-loader/changelog.gz; do
     expect "$f"
 done
-[ -x "$prefix/bin/rxx4-loader" ] && [ -x "$prefix/bin/rxx4-unit-sim" ] || { echo "programs not executable"; fail=1; }
+[ -x "$prefix/bin/rxx4-loader" ] && [ -x "$prefix/bin/rxx4-unit-sim" ] && [ -x "$prefix/bin/rxx4-flash" ] || { echo "programs not executable"; fail=1; }
 [ $fail -eq 0 ] || exit 1
 
 # The PNG is the program's 64 x 64 icon (width and height from its header).
@@ -52,7 +52,7 @@ grep -q '<launchable type="desktop-id">org.rxx4.loader.desktop</launchable>' \
     "$prefix/share/metainfo/org.rxx4.loader.metainfo.xml" || { echo "metainfo does not launch the entry"; exit 1; }
 
 # Both pages render without a warning, and the loader's page covers every option.
-for page in rxx4-loader rxx4-unit-sim; do
+for page in rxx4-loader rxx4-unit-sim rxx4-flash; do
     warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$page(1) warnings:"; echo "$warnings"; exit 1; }
 done
@@ -64,5 +64,9 @@ done
 sim=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-unit-sim.1.gz" 2>/dev/null)
 for opt in $("$prefix/bin/rxx4-unit-sim" --help | grep -o -- '^  --[a-z0-9-]*'); do
     grep -q -- "$opt" <<<"$sim" || { echo "rxx4-unit-sim(1) does not describe $opt"; exit 1; }
+done
+flash=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-flash.1.gz" 2>/dev/null)
+for opt in $("$prefix/bin/rxx4-flash" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+    grep -q -- "$opt" <<<"$flash" || { echo "rxx4-flash(1) does not describe $opt"; exit 1; }
 done
 echo "install tree complete"

@@ -22,7 +22,7 @@ for lib in libc6 libstdc++6 libwxgtk3.2- libwxbase3.2- zlib1g; do
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/rxx4-loader ./usr/bin/rxx4-unit-sim \
+for f in ./usr/bin/rxx4-loader ./usr/bin/rxx4-unit-sim ./usr/bin/rxx4-flash ./usr/share/man/man1/rxx4-flash.1.gz \
     ./usr/share/applications/org.rxx4.loader.desktop \
     ./usr/share/metainfo/org.rxx4.loader.metainfo.xml \
     ./usr/share/icons/hicolor/64x64/apps/rxx4-loader.png \
@@ -34,7 +34,7 @@ for f in ./usr/bin/rxx4-loader ./usr/bin/rxx4-unit-sim \
     grep -qx -- "$f" <<<"$contents" || { echo "package lacks $f"; exit 1; }
 done
 # Nothing but the programs and their data: no test programs, no build paths.
-extra=$(grep -v -e '/$' -e '^./usr/bin/rxx4-loader$' -e '^./usr/bin/rxx4-unit-sim$' -e '^./usr/share/' <<<"$contents" || true)
+extra=$(grep -v -e '/$' -e '^./usr/bin/rxx4-loader$' -e '^./usr/bin/rxx4-unit-sim$' -e '^./usr/bin/rxx4-flash$' -e '^./usr/share/' <<<"$contents" || true)
 [ -z "$extra" ] || { echo "unexpected files: $extra"; exit 1; }
 
 # A maintainer and home page somebody could answer at, not the machine's.
@@ -62,7 +62,7 @@ if [ "$checks" = full ]; then
     # Built with the distribution's hardening: fortified C library calls, the stack
     # protector, and all relocations bound at start (read-only afterwards); lintian
     # above checks the rest (its hardening-* tags).
-    for prog in rxx4-loader rxx4-unit-sim; do
+    for prog in rxx4-loader rxx4-unit-sim rxx4-flash; do
         dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$prog" >"$build/$prog.packaged"
         dynamic=$(readelf -W -d "$build/$prog.packaged")
         symbols=$(readelf -W --dyn-syms "$build/$prog.packaged")

@@ -1,0 +1,181 @@
+#include "CFlashFeedback.h"
+
+#include "CFlashReport.h"
+#include "FlashOptions.h"
+#include "FlashStop.h"
+
+#include <wx/log.h>
+
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr auto kProbePause = std::chrono::milliseconds(1000);
+constexpr int kStopCheckMs = 100;
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// Waits for a line on standard input; false when stopped or the input ended.
+bool WaitForEnter()
+{
+    for (;;)
+    {
+        if (FlashStopRequested())
+            return false;
+        pollfd input = {STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, kStopCheckMs);
+        if (ready <= 0)
+            continue;
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+    }
+}
+} // namespace
+
+int CFlashModuleFeedback::Overall(int percent) const
+{
+    double before = 0;
+    for (int i = 0; i < m_phase && i < static_cast<int>(m_weights.size()); ++i)
+        before += m_weights[i];
+    const double weight = m_phase < static_cast<int>(m_weights.size()) ? m_weights[m_phase] : 0.0;
+    const int clamped = percent < 0 ? 100 : (percent > 100 ? 100 : percent);
+    return static_cast<int>((before + weight * clamped / 100.0) * 100.0);
+}
+
+void CFlashModuleFeedback::SetProgress(int percent)
+{
+    m_context.report.Progress(m_context.unit, Overall(percent), 0, 0);
+}
+
+void CFlashModuleFeedback::SetBytesAcknowledged(uint64_t done, uint64_t total)
+{
+    m_context.report.Progress(m_context.unit, -1, done, total);
+}
+
+bool CFlashModuleFeedback::ShouldStop() const
+{
+    return FlashStopRequested();
+}
+
+void CFlashModuleFeedback::SetPhases(const double* weights, int count)
+{
+    m_weights.assign(weights, weights + count);
+    m_phase = 0;
+}
+
+void CFlashModuleFeedback::SetPhase(int phase)
+{
+    m_phase = phase;
+    SetProgress(0);
+}
+
+void CFlashModuleFeedback::Glide(int percent, int /*durationMs*/)
+{
+    // No animation on a terminal: the phase's end is shown when it is reached.
+    (void)percent;
+}
+
+void CFlashModuleFeedback::TransferStarted()
+{
+    m_context.report.TransferStarted(m_context.unit);
+}
+
+void CFlashModuleFeedback::TransferEnded() {}
+
+void CFlashModuleFeedback::ShowLoaded(const wxString& /*label*/, int percent)
+{
+    m_context.report.Progress(m_context.unit, percent < 0 ? 100 : percent, 0, 0);
+}
+
+void CFlashMainFeedback::SetProgress(int percent)
+{
+    m_context.report.Progress(m_context.unit, percent, 0, 0);
+}
+
+void CFlashMainFeedback::ShowStatus(const wxString& text)
+{
+    m_context.report.Note(m_context.unit, Utf8(text));
+}
+
+void CFlashMainFeedback::TransferStarted()
+{
+    m_context.report.TransferStarted(m_context.unit);
+}
+
+void CFlashMainFeedback::TransferProgress(uint64_t done, uint64_t total)
+{
+    m_context.report.Progress(m_context.unit, -1, done, total);
+}
+
+void CFlashMainFeedback::TransferEnded() {}
+
+bool CFlashMainFeedback::AskPowerCycleRetry()
+{
+    if (FlashStopRequested())
+        return false;
+    if (m_context.interactive)
+    {
+        m_context.report.Note(m_context.unit,
+                              "the main firmware load failed: switch the unit off and on at "
+                              "its rear switch, then press Enter to retry (Ctrl+C stops)");
+        if (!WaitForEnter())
+            return false;
+        m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_context.powerCycleWaiting)
+    {
+        m_context.powerCycleWaiting = true;
+        m_context.powerCycleDeadline =
+            now + std::chrono::seconds(m_context.options.powerCycleWaitS);
+        m_context.report.Note(m_context.unit,
+                              "the main firmware load failed: waiting up to " +
+                                  std::to_string(m_context.options.powerCycleWaitS) +
+                                  " s for the unit to be switched off and on");
+    }
+    if (now >= m_context.powerCycleDeadline)
+    {
+        wxLogMessage("no power cycle within %d s", m_context.options.powerCycleWaitS);
+        return false;
+    }
+    // A pause before each probe, so that a unit still off is not asked in a tight loop.
+    for (auto slept = std::chrono::milliseconds(0); slept < kProbePause;
+         slept += std::chrono::milliseconds(kStopCheckMs))
+    {
+        if (FlashStopRequested())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+    }
+    m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
+    return true;
+}
+
+bool CFlashMainFeedback::AskLoadWithoutSettings(int missing, int total, const wxString& groups)
+{
+    if (m_context.options.acceptSettingsLoss)
+    {
+        wxLogMessage("loading without %d of %d settings (--accept-settings-loss)", missing, total);
+        return true;
+    }
+    m_context.refusedWithoutSettings = true;
+    m_context.report.Note(m_context.unit,
+                          std::to_string(missing) + " of " + std::to_string(total) +
+                              " user settings could not be read (" + Utf8(groups) +
+                              "): not loaded (--accept-settings-loss loads anyway)");
+    return false;
+}
+
+bool CFlashMainFeedback::ShouldStop() const
+{
+    return FlashStopRequested();
+}

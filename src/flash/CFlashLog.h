@@ -1,0 +1,47 @@
+#pragma once
+
+// The log of rxx4-flash: the same log.txt as the wizard's, in the same place
+// and with the same lines ("[YYYY-MM-DD hh:mm:ss]: message", flushed at once,
+// one empty line between runs). When the working directory cannot be written
+// the file goes to $XDG_STATE_HOME/rxx4-loader/ (by default
+// ~/.local/state/rxx4-loader/), and when that fails too, to standard error.
+//
+// Every unit's worker logs through a target of its own (AttachUnit), which
+// puts "<port>: " before each of its lines when several units run. The file
+// takes one whole line at a time, from any thread.
+
+#include <wx/log.h>
+
+#include <cstdio>
+#include <mutex>
+
+class CFlashLog : public wxLog
+{
+public:
+    // Opens the file (see above); becomes the process's log target.
+    CFlashLog();
+    ~CFlashLog() override;
+
+    // Absolute path of the log file ("" when the lines go to standard error).
+    const wxString& GetPath() const { return m_path; }
+    // The line that says why the log is not in the working directory ("" when it is).
+    const wxString& GetPlaceNote() const { return m_placeNote; }
+
+    // Writes one line with its time stamp.
+    void WriteLine(const wxString& text);
+
+    // On the calling (worker) thread: every message from now on goes to the
+    // file at once, after prefix ("" for none). The target lives until
+    // DetachUnit on the same thread.
+    void AttachUnit(const wxString& prefix);
+    static void DetachUnit();
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    std::FILE* m_file = nullptr;
+    wxString m_path;
+    wxString m_placeNote;
+    std::mutex m_lock;
+};

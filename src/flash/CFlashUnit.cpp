@@ -1,0 +1,422 @@
+#include "CFlashUnit.h"
+
+#include "CComPort.h"
+#include "CDspProgrammer.h"
+#include "CFlashFeedback.h"
+#include "CMainMcuProgrammer.h"
+#include "CPortSearch.h"
+#include "CUpgradeSetup.h"
+#include "CZN782MProgrammer.h"
+#include "CZN782Programmer.h"
+#include "FlashInterim.h"
+#include "FlashOptions.h"
+#include "FlashStop.h"
+#include "LoadResults.h"
+#include "LogText.h"
+#include "NameTables.h"
+#include "UnitProtocol.h"
+#include "Versions.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+
+namespace
+{
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+wxString FromUtf8(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+bool Stopped()
+{
+    return FlashStopRequested();
+}
+
+bool LoadModuleFile(CUpgradeData& data, const char* option, const std::string& path, int image,
+                    std::string& error)
+{
+    if (data.LoadFile(FromUtf8(path), image))
+        return true;
+    const wxString why =
+        data.GetLoadError().empty() ? wxString("cannot be used") : data.GetLoadError();
+    error = std::string("module file for --") + option + " refused: " + path + " " + Utf8(why);
+    wxLogMessage("%s", LogText(FromUtf8(error)));
+    return false;
+}
+
+bool Wants(const FlashOptions& options, const char* module)
+{
+    return std::find(options.modules.begin(), options.modules.end(), module) !=
+           options.modules.end();
+}
+
+// The module names of the output and the summary, by module kind.
+const char* ModuleName(int kind)
+{
+    switch (kind)
+    {
+    case MODULE_MAIN:
+        return "main";
+    case MODULE_DSP:
+        return "dsp";
+    default:
+        return "video";
+    }
+}
+
+} // namespace
+
+CFlashUnit::CFlashUnit(int index, const std::string& port, const FlashOptions& options,
+                       CFlashReport& report, bool interactive)
+    : m_index(index), m_port(port), m_options(options), m_report(report), m_interactive(interactive)
+{
+    m_summary.port = port.empty() ? "auto" : port;
+}
+
+bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error)
+{
+    setup.m_fast = options.noSettings;
+    setup.m_logSettings = options.logSettings;
+    setup.m_restoreSettingsFile = FromUtf8(options.restoreSettings);
+    if (!options.model.empty())
+    {
+        const wxString model = FromUtf8(options.model).Upper();
+        if (FindName(model, ModelNames, MODEL_COUNT) < 0)
+        {
+            error =
+                "--model " + options.model + " is not a known model (R224, R514, R516, R534, R544)";
+            return false;
+        }
+        setup.m_forcedModel = model;
+    }
+    if (!options.mcuFile.empty())
+    {
+        if (!LoadModuleFile(setup.m_mcuData, "mcu", options.mcuFile, 0, error))
+            return false;
+        if (!options.videoConfig.empty() &&
+            (!setup.m_selected.ParseHardwareConfig(FromUtf8(options.videoConfig)) ||
+             !setup.m_mcuData.SetHardwareConfig(setup.m_selected.m_hardwareConfig)))
+        {
+            error = "--video-config " + options.videoConfig + " refused";
+            return false;
+        }
+        setup.m_loadModule[MODULE_MAIN] = true;
+        setup.m_programFromFile = true;
+    }
+    if (!options.dspMaster.empty())
+    {
+        if (!LoadModuleFile(setup.m_dspData, "dsp", options.dspMaster, 0, error))
+            return false;
+        if (!options.dspSlave.empty() &&
+            !LoadModuleFile(setup.m_dspData, "dsp-slave", options.dspSlave, 1, error))
+            return false;
+        if (setup.m_dspData.GetImageCount() == 0)
+        {
+            error = "module files for --dsp refused: no DSP image in them";
+            return false;
+        }
+        setup.m_loadModule[MODULE_DSP] = true;
+        setup.m_programFromFile = true;
+    }
+    const bool hx400 = !options.hx400File.empty();
+    if (hx400 || !options.hx450File.empty())
+    {
+        CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(setup.m_zn782Data)
+                                   : static_cast<CUpgradeData&>(setup.m_zn782mData);
+        if (!LoadModuleFile(data, hx400 ? "hx400" : "hx450",
+                            hx400 ? options.hx400File : options.hx450File, 0, error))
+            return false;
+        setup.m_selected.m_videoBoard = hx400 ? VIDEO_BOARD_HX400 : VIDEO_BOARD_HX450;
+        setup.m_loadModule[MODULE_VIDEO_MCU] = true;
+        setup.m_programFromFile = true;
+    }
+    return true;
+}
+
+void CFlashUnit::Run()
+{
+    CUpgradeSetup setup;
+    std::string error;
+    int status = 0;
+    if (!ApplyOptions(setup, m_options, error))
+        status = 2; // checked before the workers start; kept for safety
+    else
+        status = RunJob(setup);
+    Finish(setup, status);
+}
+
+int CFlashUnit::RunJob(CUpgradeSetup& setup)
+{
+    setup.m_portName = FromUtf8(m_port);
+    {
+        CPortSearch search(setup, [] { return Stopped(); });
+        const bool found = search.Run();
+        if (Stopped())
+            return 5;
+        if (!found)
+        {
+            wxLogMessage("no unit was found");
+            m_summary.reached = "no unit found";
+            return 3;
+        }
+    }
+    m_summary.port = Utf8(setup.m_portName);
+    if (!ReadIdentity(setup, false))
+        return Stopped() ? 5 : 3;
+
+    CFlashReport::Identity identity;
+    identity.recovery = setup.m_recoveryMode;
+    identity.model = Utf8(setup.m_detected.m_model);
+    identity.serial = Utf8(setup.m_serialNumber);
+    identity.build = Utf8(setup.m_detected.m_build);
+    identity.mainVersion = Utf8(setup.m_detected.m_mainVersion);
+    identity.dspVersion = Utf8(setup.m_detected.m_dspVersion);
+    identity.videoVersion = Utf8(setup.m_detected.m_videoVersion);
+    if (!setup.m_recoveryMode)
+        identity.config = Utf8(wxString::Format("%08X", setup.m_detected.m_hardwareConfig));
+    m_report.Detected(m_index, identity);
+    m_summary.reached = "detected";
+    if (m_options.detect)
+        return 0;
+
+    ChooseModules(setup, false);
+    return LoadModules(setup);
+}
+
+bool CFlashUnit::ReadIdentity(CUpgradeSetup& setup, bool secondPass)
+{
+    if (secondPass)
+    {
+        const wxString model = setup.m_detected.m_model;
+        setup.m_detected.Clear();
+        setup.m_detected.SetModel(model);
+    }
+    if (setup.m_recoveryMode)
+        return true;
+    if (setup.m_programFromFile)
+        setup.m_detected.m_mainVersion =
+            UnitProtocol::QueryValue(*setup.m_port, "Main.Version", 500);
+    else if (!InterimReadVersions(setup, [] { return Stopped(); }))
+        return false;
+    if (Stopped())
+        return false;
+    if (setup.m_port->HasWriteFailed())
+    {
+        wxLogMessage("no unit was found");
+        m_summary.reached = "no unit found";
+        return false;
+    }
+    if (!setup.m_forcedModel.empty() && setup.m_forcedModel != setup.m_detected.m_model &&
+        setup.m_detected.SetModel(setup.m_forcedModel))
+        wxLogMessage("forcing model %s", setup.m_forcedModel);
+    return true;
+}
+
+void CFlashUnit::ChooseModules(CUpgradeSetup& setup, bool mainDone)
+{
+    CBuildInfo& selected = setup.m_selected;
+    const CBuildInfo& detected = setup.m_detected;
+    if (setup.m_recoveryMode)
+    {
+        // The boot ROM cannot tell the model: --model names it (default R514),
+        // with the first video board and tuner the model allows.
+        selected.SetModel(setup.m_forcedModel.empty() ? wxString("R514") : setup.m_forcedModel);
+        std::vector<CBuildInfo::ChoiceEntry> videos, tuners;
+        int video = -1, tuner = -1;
+        selected.GetChoiceEntries(CHOICE_ROW_VIDEO, wxString(), videos, video);
+        selected.GetChoiceEntries(CHOICE_ROW_TUNER, wxString(), tuners, tuner);
+        if (video >= 0 && tuner >= 0)
+            selected.SetVideoAndTuner(videos[video].index, tuners[tuner].index);
+        wxLogMessage("user selection: Model=%s, Video=%s, Tuner=%s", selected.m_model,
+                     selected.GetChoiceName(CHOICE_ROW_VIDEO),
+                     selected.GetChoiceName(CHOICE_ROW_TUNER));
+        setup.PrepareUpgradeSelection();
+        setup.m_loadModule[MODULE_MAIN] = true;
+        return;
+    }
+    if (setup.m_programFromFile || !setup.m_restoreSettingsFile.empty())
+        return;
+
+    // The hardware as detected (the hardware page left as it is).
+    if (!mainDone)
+    {
+        const wxString config = wxString::Format("%08X", selected.m_hardwareConfig);
+        selected.SetModel(detected.m_model);
+        selected.ParseHardwareConfig(config);
+        selected.SetVideoAndTuner(detected.m_videoBoard, detected.m_tuner);
+        selected.SetDspBoard(detected.m_dspBoard);
+    }
+    setup.PrepareUpgradeSelection();
+    if (selected.m_build.Contains("ZN782M") &&
+        selected.m_hardwareConfig != detected.m_hardwareConfig)
+    {
+        wxLogMessage("hardware config changed");
+        setup.m_buildChangeRequired = true;
+    }
+
+    // --modules names them; else each whose built-in version is newer (or
+    // cannot be compared), as the selection page ticks them.
+    const bool video = selected.m_videoBoard == VIDEO_BOARD_HX400 ||
+                       selected.m_videoBoard == VIDEO_BOARD_HX420 ||
+                       selected.m_videoBoard == VIDEO_BOARD_HX450;
+    for (int kind = 0; kind < MODULE_COUNT; ++kind)
+        setup.m_loadModule[kind] = false;
+    if (!m_options.modules.empty())
+    {
+        setup.m_loadModule[MODULE_MAIN] = !mainDone && Wants(m_options, "main");
+        setup.m_loadModule[MODULE_DSP] = Wants(m_options, "dsp");
+        setup.m_loadModule[MODULE_VIDEO_MCU] = video && Wants(m_options, "video");
+        return;
+    }
+    setup.m_loadModule[MODULE_MAIN] =
+        !mainDone && CompareVersions(selected.m_mainVersion, detected.m_mainVersion) > 0;
+    setup.m_loadModule[MODULE_DSP] =
+        CompareVersions(selected.m_dspVersion, detected.m_dspVersion) > 0;
+    setup.m_loadModule[MODULE_VIDEO_MCU] =
+        video && CompareVersions(selected.m_videoVersion, detected.m_videoVersion) > 0;
+}
+
+int CFlashUnit::LoadModules(CUpgradeSetup& setup)
+{
+    FlashUnitContext context{m_report, m_options, m_index, m_interactive};
+    bool anything = false;
+
+    if (InterimMainLoadApplies(setup))
+    {
+        anything = true;
+        const bool settingsOnly = !setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode;
+        m_report.ModuleStarted(m_index, settingsOnly ? "settings" : "main");
+        CFlashMainFeedback feedback(context);
+        CMainMcuProgrammer programmer(setup, feedback);
+        const CMainMcuProgrammer::Outcome outcome = programmer.Run();
+        if (outcome == CMainMcuProgrammer::Outcome::Stopped || Stopped())
+        {
+            m_summary.reached = settingsOnly ? "stopped during settings" : "stopped during main";
+            return 5;
+        }
+        if (settingsOnly)
+        {
+            const bool all = outcome == CMainMcuProgrammer::Outcome::Loaded &&
+                             setup.m_settingsToRestore >= 0 &&
+                             setup.m_settingsConfirmed == setup.m_settingsToRestore;
+            const std::string text =
+                setup.m_settingsConfirmed >= 0
+                    ? "Settings restored: " + std::to_string(setup.m_settingsConfirmed)
+                    : Utf8(setup.m_moduleResult[MODULE_MAIN]);
+            m_report.Result(m_index, "settings", text, all);
+            m_summary.reached = all ? "settings restored" : "settings not all restored";
+            return all ? 0 : 1;
+        }
+        const wxString& result = setup.m_moduleResult[MODULE_MAIN];
+        const bool loaded = outcome == CMainMcuProgrammer::Outcome::Loaded;
+        m_report.Result(m_index, "main",
+                        Utf8(result.empty() ? wxString(LoadResults::kError) : result), loaded);
+        if (context.refusedWithoutSettings)
+        {
+            m_summary.reached = "stopped: user settings missing";
+            return 4;
+        }
+        if (!loaded || setup.m_recoveryMode)
+        {
+            m_summary.reached = loaded ? "main firmware recovered" : "main load failed";
+            return loaded ? 0 : 1;
+        }
+        if (setup.m_buildChangeRequired)
+        {
+            // The unit has changed: read it again and choose the rest anew.
+            setup.m_buildChangeRequired = false;
+            if (!ReadIdentity(setup, true))
+                return Stopped() ? 5 : 1;
+            ChooseModules(setup, true);
+        }
+    }
+
+    struct Load
+    {
+        int kind;
+        bool applies;
+        std::function<bool(CModuleLoadFeedback&, wxString&)> attempt;
+    };
+    const Load loads[] = {
+        {MODULE_DSP, InterimDspLoadApplies(setup),
+         [&setup](CModuleLoadFeedback& feedback, wxString& result)
+         { return CDspProgrammer(*setup.m_port, setup.m_dspData, feedback).Load(result); }},
+        {MODULE_VIDEO_MCU, InterimZN782LoadApplies(setup),
+         [&setup](CModuleLoadFeedback& feedback, wxString& result)
+         { return CZN782Programmer(*setup.m_port, setup.m_zn782Data, feedback).Load(result); }},
+        {MODULE_VIDEO_MCU, InterimZN782MLoadApplies(setup),
+         [&setup](CModuleLoadFeedback& feedback, wxString& result)
+         { return CZN782MProgrammer(*setup.m_port, setup.m_zn782mData, feedback).Load(result); }},
+    };
+    for (const Load& load : loads)
+    {
+        if (!load.applies)
+            continue;
+        anything = true;
+        const char* name = ModuleName(load.kind);
+        m_report.ModuleStarted(m_index, name);
+        CFlashModuleFeedback feedback(context);
+        wxString result;
+        const InterimLoadOutcome outcome =
+            InterimRunWithRetry([&](wxString& text) { return load.attempt(feedback, text); },
+                                *setup.m_port, m_options.retries, [] { return Stopped(); },
+                                [&](int attempt, const wxString& failed)
+                                { m_report.Retry(m_index, name, attempt, Utf8(failed)); },
+                                result);
+        setup.m_moduleResult[load.kind] = result;
+        if (outcome == InterimLoadOutcome::Stopped)
+        {
+            m_summary.reached = std::string("stopped during ") + name;
+            return 5;
+        }
+        m_report.Result(m_index, name, Utf8(result), outcome == InterimLoadOutcome::Loaded);
+        if (outcome == InterimLoadOutcome::Cancelled)
+        {
+            m_summary.reached = std::string(name) + " load failed";
+            return 1;
+        }
+    }
+    if (!anything)
+    {
+        m_report.Note(m_index, "every module is up to date: nothing to load");
+        m_summary.reached = "nothing to load";
+        return 0;
+    }
+    if (setup.m_settingsToRestore >= 0 && setup.m_settingsConfirmed < setup.m_settingsToRestore)
+    {
+        m_summary.reached = "loaded; settings not all restored";
+        return 1;
+    }
+    m_summary.reached = "loaded";
+    return 0;
+}
+
+int CFlashUnit::Finish(CUpgradeSetup& setup, int status)
+{
+    for (int kind = 0; kind < MODULE_COUNT; ++kind)
+    {
+        const wxString& result = setup.m_moduleResult[kind];
+        if (result.empty())
+            continue;
+        wxLogMessage("summary: %s: %s", setup.m_selected.GetModuleName(kind), result);
+        m_summary.modules.emplace_back(ModuleName(kind), Utf8(result));
+    }
+    if (setup.m_settingsConfirmed >= 0)
+    {
+        wxLogMessage("summary: Settings restored: %d", setup.m_settingsConfirmed);
+        m_summary.modules.emplace_back("settings", std::to_string(setup.m_settingsConfirmed) +
+                                                       " of " +
+                                                       std::to_string(setup.m_settingsToRestore));
+    }
+    if (status == 5 && m_summary.reached.empty())
+        m_summary.reached = "stopped";
+    m_summary.status = status;
+    return status;
+}

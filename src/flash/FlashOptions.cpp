@@ -1,0 +1,283 @@
+#include "FlashOptions.h"
+
+#include <glob.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace
+{
+
+bool HasGlobCharacters(const std::string& text)
+{
+    return text.find_first_of("*?[") != std::string::npos;
+}
+
+bool ParseCount(const std::string& text, int low, int high, int& value)
+{
+    if (text.empty() || text.size() > 6)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    const int parsed = std::atoi(text.c_str());
+    if (parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool IsHex8(const std::string& text)
+{
+    if (text.size() != 8)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Adds the port, or every device its glob matches in name order.
+bool AddPort(const std::string& port, std::vector<std::string>& ports, std::string& error)
+{
+    if (!HasGlobCharacters(port))
+    {
+        ports.push_back(port);
+        return true;
+    }
+    glob_t found{};
+    const int status = glob(port.c_str(), 0, nullptr, &found);
+    if (status == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            ports.push_back(found.gl_pathv[i]);
+    globfree(&found);
+    if (status != 0)
+    {
+        error = "--port " + port + " matches no device";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string word = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = word.find('=');
+        if (word.rfind("--", 0) == 0 && equals != std::string::npos)
+        {
+            value = word.substr(equals + 1);
+            word = word.substr(0, equals);
+            hasValue = true;
+        }
+        // The option's value: after "=", or the next argument.
+        auto take = [&](std::string& out) -> bool
+        {
+            if (hasValue)
+            {
+                out = value;
+                hasValue = false;
+                return true;
+            }
+            if (i + 1 >= argc)
+            {
+                error = word + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto flag = [&](bool& out) -> bool
+        {
+            if (hasValue)
+            {
+                error = word + " takes no value";
+                return false;
+            }
+            out = true;
+            return true;
+        };
+
+        std::string text;
+        bool ok = true;
+        if (word == "--port" || word == "-p")
+            ok = take(text) && AddPort(text, options.ports, error);
+        else if (word == "--detect")
+            ok = flag(options.detect);
+        else if (word == "--mcu")
+            ok = take(options.mcuFile);
+        else if (word == "--video-config")
+        {
+            ok = take(options.videoConfig);
+            if (ok && !IsHex8(options.videoConfig))
+            {
+                error =
+                    "--video-config " + options.videoConfig + " is not eight hexadecimal digits";
+                ok = false;
+            }
+        }
+        else if (word == "--dsp")
+            ok = take(options.dspMaster);
+        else if (word == "--dsp-slave")
+            ok = take(options.dspSlave);
+        else if (word == "--hx400")
+            ok = take(options.hx400File);
+        else if (word == "--hx450")
+            ok = take(options.hx450File);
+        else if (word == "--modules")
+        {
+            ok = take(text);
+            options.modules.clear();
+            std::stringstream list(text);
+            std::string name;
+            while (ok && std::getline(list, name, ','))
+            {
+                name = Lower(name);
+                if (name != "main" && name != "dsp" && name != "video")
+                {
+                    error = "--modules: unknown module \"" + name + "\" (main, dsp, video)";
+                    ok = false;
+                }
+                else
+                    options.modules.push_back(name);
+            }
+            if (ok && options.modules.empty())
+            {
+                error = "--modules names no module";
+                ok = false;
+            }
+        }
+        else if (word == "--model")
+            ok = take(options.model);
+        else if (word == "--no-settings")
+            ok = flag(options.noSettings);
+        else if (word == "--log-settings")
+            ok = flag(options.logSettings);
+        else if (word == "--restore-settings")
+            ok = take(options.restoreSettings);
+        else if (word == "--trace")
+            ok = take(options.traceFile);
+        else if (word == "--retries")
+        {
+            ok = take(text);
+            if (ok && !ParseCount(text, 0, 1000, options.retries))
+            {
+                error = "--retries " + text + " is not a number from 0 to 1000";
+                ok = false;
+            }
+        }
+        else if (word == "--power-cycle-wait")
+        {
+            ok = take(text);
+            if (ok && !ParseCount(text, 1, 86400, options.powerCycleWaitS))
+            {
+                error = "--power-cycle-wait " + text + " is not a number of seconds from 1";
+                ok = false;
+            }
+        }
+        else if (word == "--accept-settings-loss")
+            ok = flag(options.acceptSettingsLoss);
+        else if (word == "--json")
+            ok = flag(options.json);
+        else if (word == "--help" || word == "-h")
+            ok = flag(options.help);
+        else if (word == "--version" || word == "-V")
+            ok = flag(options.version);
+        else
+        {
+            error = "unknown option " + word + " (see --help)";
+            ok = false;
+        }
+        if (ok && hasValue)
+        {
+            error = word + " takes no value";
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+
+    if (options.help || options.version)
+        return true;
+    if (!options.videoConfig.empty() && options.mcuFile.empty())
+    {
+        error = "--video-config goes with --mcu";
+        return false;
+    }
+    if (!options.dspSlave.empty() && options.dspMaster.empty())
+    {
+        error = "--dsp-slave goes with --dsp (--dsp NULL loads the slave only)";
+        return false;
+    }
+    if (!options.hx400File.empty() && !options.hx450File.empty())
+    {
+        error = "--hx400 and --hx450 name two video boards; give one";
+        return false;
+    }
+    if (!options.modules.empty() && options.FromFiles())
+    {
+        error = "--modules picks built-in images; it does not go with module files";
+        return false;
+    }
+    const bool loads = options.FromFiles() || !options.modules.empty();
+    if (options.detect && (loads || !options.restoreSettings.empty()))
+    {
+        error = "--detect loads nothing; it does not go with module or settings options";
+        return false;
+    }
+    if (!options.restoreSettings.empty() && loads)
+    {
+        error = "--restore-settings writes settings only; it does not go with module options";
+        return false;
+    }
+    return true;
+}
+
+const char* FlashUsageText()
+{
+    return "Usage: rxx4-flash [OPTION]...\n"
+           "Load firmware into RXX4 units over their RS232 cables, without a display.\n"
+           "\n"
+           "  -p, --port PORT           the unit's port; repeat it or give a glob\n"
+           "                            (/dev/ttyUSB*) to load several units at once;\n"
+           "                            none: every port is searched\n"
+           "      --detect              print what the unit is and its versions, then end\n"
+           "      --modules LIST        built-in images to load: main,dsp,video (default:\n"
+           "                            each whose built-in version is newer)\n"
+           "      --mcu FILE            main firmware from an S-record file\n"
+           "      --video-config WORD   with --mcu: the configuration word (8 hex digits)\n"
+           "      --dsp MASTER          DSP board from word-list files (NULL: slave only)\n"
+           "      --dsp-slave FILE      with --dsp: the slave DSP's file\n"
+           "      --hx400 FILE          HX400 video board from a raw image file\n"
+           "      --hx450 FILE          HX420/HX450 video board from an S-record file\n"
+           "      --model MODEL         take the unit for this model (R224 ... R544)\n"
+           "      --no-settings         do not save and restore the user settings\n"
+           "      --log-settings        log every setting read and written\n"
+           "      --restore-settings FILE  write a settings backup to the unit\n"
+           "      --accept-settings-loss   load main firmware even when some settings\n"
+           "                            could not be read\n"
+           "      --retries N           retries of a failed module load (default 2)\n"
+           "      --power-cycle-wait S  how long to wait for a unit to be switched off\n"
+           "                            and on after a failed main load (default 60)\n"
+           "      --trace FILE          write every byte on the links to FILE\n"
+           "      --json                one JSON object per line on standard output\n"
+           "  -h, --help                this text\n"
+           "  -V, --version             the program's version\n"
+           "\n"
+           "Exit status: 0 all loaded (or found, or restored), 1 a load or restore\n"
+           "failed, 2 usage, 3 no unit found, 4 stopped for missing settings,\n"
+           "5 interrupted. See rxx4-flash(1).\n";
+}

@@ -1,0 +1,73 @@
+// The option parser and the JSON text, without running the program.
+#include "CFlashReport.h"
+#include "FlashOptions.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool Parse(std::vector<std::string> args, FlashOptions& options, std::string& error)
+{
+    std::vector<const char*> argv{"rxx4-flash"};
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    return ParseFlashOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+} // namespace
+
+TEST(FlashOptions, TakesValuesAfterEqualsOrAsNextArgumentAndRepeatsPorts)
+{
+    FlashOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--port", "/dev/a", "--port=/dev/b", "--retries=5", "--modules",
+                       "MAIN,video", "--json", "--power-cycle-wait", "7"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.ports, (std::vector<std::string>{"/dev/a", "/dev/b"}));
+    EXPECT_EQ(options.retries, 5);
+    EXPECT_EQ(options.modules, (std::vector<std::string>{"main", "video"}));
+    EXPECT_TRUE(options.json);
+    EXPECT_EQ(options.powerCycleWaitS, 7);
+}
+
+TEST(FlashOptions, RefusesWhatCannotBeMeantWithAReason)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"--frobnicate"},
+        {"--port"},
+        {"--retries", "-1"},
+        {"--retries", "two"},
+        {"--video-config", "12345678"}, // without --mcu
+        {"--mcu", "m.s2", "--video-config", "1234"},
+        {"--dsp-slave", "s.txt"},                // without --dsp
+        {"--hx400", "a.bin", "--hx450", "b.s2"}, // two boards
+        {"--modules", "main,lcd"},
+        {"--modules", "main", "--mcu", "m.s2"},
+        {"--detect", "--mcu", "m.s2"},
+        {"--restore-settings", "s.txt", "--modules", "dsp"},
+        {"--json=yes"},
+        {"--port", "/nonexistent-dir-*/tty*"},
+    };
+    for (const auto& args : refused)
+    {
+        FlashOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << args.front();
+        EXPECT_FALSE(error.empty()) << args.front();
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(FlashJson, EscapesQuotesBackslashesAndControlBytesAndKeepsUtf8)
+{
+    const std::string text = std::string("a\"b\\c\x01\x1b[31m\n\xc3\xa9") + "\x7f";
+    const std::string literal = CFlashReport::JsonString(text);
+    EXPECT_EQ(literal.find('\x1b'), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(literal).get<std::string>(), text);
+}
