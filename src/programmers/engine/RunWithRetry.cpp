@@ -1,0 +1,29 @@
+// Retries a module load as the user decides, settling the unit in between.
+#include "RunWithRetry.h"
+
+#include "CLoadFeedback.h"
+#include "CModuleProgrammer.h"
+#include "UnitProtocol.h"
+
+LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFeedback& feedback,
+                         const wxString& moduleText, wxString& result)
+{
+    const auto stopped = [&feedback] { return feedback.ShouldStop(); };
+    for (;;)
+    {
+        const bool loaded = programmer.Load(result);
+        // Whatever happened, the unit leaves the loader and its main firmware
+        // restarts before anyone talks to it again.
+        if (!UnitProtocol::BreakAndSettle(port, stopped) || stopped())
+            return LoadOutcome::Stopped;
+        if (loaded)
+            return LoadOutcome::Loaded;
+        const RetryAnswer answer = feedback.AskRetry(moduleText);
+        if (stopped())
+            return LoadOutcome::Stopped;
+        if (answer == RetryAnswer::Skip)
+            return LoadOutcome::Skipped;
+        if (answer == RetryAnswer::Cancel)
+            return LoadOutcome::Cancelled;
+    }
+}
