@@ -82,7 +82,8 @@ void CUpgradeStep::UpgradeWithRetry(const wxString& module, int target)
 {
     StepAttempt attempt(*this);
     StepRetryFeedback feedback(*this);
-    // Without a port nothing is left on a line to settle.
+    // Without a port nothing is left on a line to settle: a port that is not
+    // open stands in for it.
     CComPort none;
     CComPort& port = m_setup != nullptr && m_setup->m_port != nullptr ? *m_setup->m_port : none;
     wxString result;

@@ -1,6 +1,7 @@
 // Retries a module load as the user decides, settling the unit in between.
 #include "RunWithRetry.h"
 
+#include "CComPort.h"
 #include "CLoadFeedback.h"
 #include "CModuleProgrammer.h"
 #include "UnitProtocol.h"
@@ -13,8 +14,11 @@ LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFee
     {
         const bool loaded = programmer.Load(result);
         // Whatever happened, the unit leaves the loader and its main firmware
-        // restarts before anyone talks to it again.
-        if (!UnitProtocol::BreakAndSettle(port, stopped) || stopped())
+        // restarts before anyone talks to it again. Without an open port
+        // there is no line to settle.
+        if (port.IsOpen() && !UnitProtocol::BreakAndSettle(port, stopped))
+            return LoadOutcome::Stopped;
+        if (stopped())
             return LoadOutcome::Stopped;
         if (loaded)
             return LoadOutcome::Loaded;

@@ -19,7 +19,8 @@ enum class LoadOutcome
 // Attempts programmer.Load until it succeeds or the feedback's answer gives
 // up. After every attempt, whatever its end, the unit leaves its loader and
 // restarts its main firmware: a 50 ms break on port, a 2000 ms pause (in
-// slices that ask feedback.ShouldStop) and the port's input discarded. After
+// slices that ask feedback.ShouldStop) and the port's input discarded (not
+// when the port is not open: nothing to settle). After
 // a failed attempt feedback.AskRetry(moduleText) decides. result holds the
 // last attempt's summary text. Stopped as soon as feedback.ShouldStop() is
 // true after an attempt, during the pause, or after the question.
