@@ -9,9 +9,9 @@
 // pass instead: blocks of firmware, the two-byte acknowledgement "OK", and
 // 32-bit numbers most significant byte first.
 //
-// Window-free: the wizard's step base calls these with the setup's port and a
-// progress sink for its gauge; tests call them against the simulated unit.
-// They run on one thread per port (the current step's worker), log only the
+// Window-free: the module programmers call these with the run's port and
+// their feedback as the progress sink; tests call them against the simulated
+// unit. They run on one thread per port (the one that loads), log only the
 // lines named below, and report success as bool.
 
 #include <wx/string.h>

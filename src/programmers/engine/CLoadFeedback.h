@@ -96,7 +96,9 @@ public:
     }
 
     // True once the user has left the program: the load gives up at its next
-    // step or within a slice of its current wait, and touches neither the
-    // setup nor the page again.
+    // step (the main load and every block transfer also within a slice of
+    // their current wait; other waits that have begun, a DSP or video
+    // checksum for example, run to their end) and touches neither the setup
+    // nor the page again.
     bool ShouldStop() const override = 0;
 };

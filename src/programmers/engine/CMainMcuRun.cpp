@@ -49,12 +49,10 @@ CMainMcuRun::Outcome CMainMcuRun::Run()
     if (!m_setup.m_restoreSettingsFile.empty() && !m_setup.m_recoveryMode)
         return RestoreFromFile();
 
-    bool ok = false;
     if (m_setup.m_recoveryMode)
     {
         // Detection left the boot ROM synchronised at 9600 bit/s.
         wxLogMessage("start main recover");
-        ok = m_programmer->RunRenesasLoader();
     }
     else
     {
@@ -66,8 +64,11 @@ CMainMcuRun::Outcome CMainMcuRun::Run()
             if (saved != Outcome::Loaded)
                 return saved;
         }
-        ok = m_programmer->DoUpgrade();
     }
+    // The first attempt takes the road detection found; the later ones start
+    // from a unit the user switched off and on.
+    wxString result;
+    bool ok = m_programmer->Load(result);
 
     while (!ok)
     {
