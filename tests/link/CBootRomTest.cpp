@@ -4,11 +4,13 @@
 #include "CComPort.h"
 #include "CPatientLink.h"
 #include "LogCapture.h"
+#include "PtyPeer.h"
 #include "SimUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,26 @@ TEST(BootRom, ProbeFindsTheUnitInRecoveryAmongSeveralPortsAndSkipsAClosedOne)
     EXPECT_EQ(0u, CountRomEvents(running, "rom_sync"));
     // The running unit was not asked for a status: its echo never came.
     EXPECT_EQ(0u, CountRomEvents(running, "rom_status"));
+}
+
+TEST(BootRom, ProbeClosesAPortWhoseWriteFailsAndGoesOnWithTheOthers)
+{
+    // The far end of the first port hangs up (an adapter pulled out): its
+    // first filler fails, it is closed, and the unit behind the second port
+    // is still found.
+    auto peer = std::make_unique<rxx4test::PtyPeer>();
+    ASSERT_TRUE(peer->Ok());
+    CComPort gone;
+    ASSERT_TRUE(gone.Open(peer->Path(), CBootRom::kBaudRate)) << gone.GetLastErrorText();
+    peer.reset();
+    SimUnit recovering({"--recovery"});
+    ASSERT_TRUE(recovering.IsRunning());
+    CComPort rom;
+    ASSERT_TRUE(rom.Open(recovering.LinkPath(), CBootRom::kBaudRate)) << rom.GetLastErrorText();
+
+    EXPECT_EQ(1, CBootRom::Probe({&gone, &rom}, {}));
+    EXPECT_FALSE(gone.IsOpen());
+    EXPECT_TRUE(rom.IsOpen());
 }
 
 TEST(BootRom, ProbeWithoutABootRomFindsNothingAndAStopEndsItEarly)
