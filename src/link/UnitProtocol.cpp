@@ -3,6 +3,8 @@
 #include "UnitProtocol.h"
 
 #include "CComPort.h"
+#include "CDeadline.h"
+#include "CPatientLink.h"
 #include "CProgressSink.h"
 
 #include <wx/log.h>
@@ -80,19 +82,34 @@ bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
 
 void BreakAndSettle(CComPort& port)
 {
+    BreakAndSettle(port, {});
+}
+
+bool BreakAndSettle(CComPort& port, const std::function<bool()>& stop)
+{
     // A break makes the unit leave any loader; its main firmware is back
     // within the pause.
     port.SendBreak(kBreakMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    if (stop)
+    {
+        if (!SleepUnlessStopped(kSettleMs, stop, CPatientLink::kSliceMs))
+            return false;
+    }
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     // What the attempt left on the line (late acknowledgements, a checksum
     // that came after its time-out, the restart's noise) would otherwise sit
     // in front of the next reply and spoil its line.
     port.Purge();
+    return true;
 }
 
 bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsigned blockSize,
-                unsigned window, int ackTimeoutMs, CProgressSink* progress)
+                unsigned window, int ackTimeoutMs, CProgressSink* progress, BlockOrder order,
+                bool* writeFailed)
 {
+    if (writeFailed)
+        *writeFailed = false;
     if (blockSize == 0 || (length > 0 && data == nullptr))
         return false;
     // The loader's receive buffer holds windowCount blocks: once that many
@@ -101,14 +118,17 @@ bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsi
     const unsigned windowCount = window / blockSize;
     if (windowCount == 0)
         return false; // not even one block would fit: nothing can be sent
+    // An acknowledgement may take seconds while the loader writes its flash:
+    // the wait asks the stop check between short slices.
+    CPatientLink link(port, [progress] { return progress != nullptr && progress->ShouldStop(); });
     unsigned outstanding = 0;
-    unsigned position = 0;
+    unsigned sent = 0; // bytes
     // Blocks are acknowledged in the order they were sent, and all but the
-    // last are full: the first k acknowledgements cover k whole blocks.
+    // last sent are full: the first k acknowledgements cover k whole blocks.
     uint64_t acknowledged = 0;
     const auto takeAck = [&]() -> bool
     {
-        if (!port.Expect(kAck, 2, ackTimeoutMs))
+        if (!link.Expect(kAck, 2, ackTimeoutMs))
             return false;
         --outstanding;
         acknowledged = std::min<uint64_t>(acknowledged + blockSize, length);
@@ -116,20 +136,25 @@ bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsi
             progress->SetBytesAcknowledged(acknowledged, length);
         return true;
     };
-    while (position < length)
+    while (sent < length)
     {
-        if (progress && progress->ShouldStop())
+        if (link.Stopped())
             return false;
         if (progress)
-            progress->SetProgress(static_cast<int>(static_cast<uint32_t>(position) * 100u /
-                                                   static_cast<uint32_t>(length)));
+            progress->SetProgress(static_cast<int>(static_cast<uint64_t>(sent) * 100u /
+                                                   static_cast<uint64_t>(length)));
         if (outstanding >= windowCount && !takeAck())
             return false;
-        const unsigned chunk = std::min(blockSize, length - position);
-        if (!port.Write(data + position, static_cast<int>(chunk)))
+        const unsigned chunk = std::min(blockSize, length - sent);
+        const unsigned start = order == BlockOrder::FirstToLast ? sent : length - sent - chunk;
+        if (!port.Write(data + start, static_cast<int>(chunk)))
+        {
+            if (writeFailed)
+                *writeFailed = true;
             return false;
+        }
         ++outstanding;
-        position += chunk;
+        sent += chunk;
     }
     while (outstanding > 0)
         if (!takeAck())
@@ -155,6 +180,27 @@ bool VerifyChecksum(CComPort& port, uint32_t expected, int timeoutMs)
         return false;
     }
     return BigEndian32(bytes) == expected;
+}
+
+bool ReadUInt32(CPatientLink& link, uint32_t& value, int timeoutMs)
+{
+    unsigned char bytes[4];
+    if (!link.Read(bytes, 4, nullptr, timeoutMs))
+        return false;
+    value = BigEndian32(bytes);
+    return true;
+}
+
+bool VerifyChecksum(CPatientLink& link, uint32_t expected, int timeoutMs)
+{
+    uint32_t received = 0;
+    if (!ReadUInt32(link, received, timeoutMs))
+    {
+        if (!link.Stopped())
+            wxLogMessage("timeout reading checksum");
+        return false;
+    }
+    return received == expected;
 }
 
 } // namespace UnitProtocol

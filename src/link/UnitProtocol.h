@@ -9,16 +9,18 @@
 // pass instead: blocks of firmware, the two-byte acknowledgement "OK", and
 // 32-bit numbers most significant byte first.
 //
-// Window-free: the wizard's step base calls these with the setup's port and a
-// progress sink for its gauge; tests call them against the simulated unit.
-// They run on one thread per port (the current step's worker), log only the
+// Window-free: the module programmers call these with the run's port and
+// their feedback as the progress sink; tests call them against the simulated
+// unit. They run on one thread per port (the one that loads), log only the
 // lines named below, and report success as bool.
 
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 
 class CComPort;
+class CPatientLink;
 class CProgressSink;
 
 namespace UnitProtocol
@@ -45,20 +47,35 @@ bool DownloadBootLoader(CComPort& port, const unsigned char* image, int length,
 // (acknowledgements, a checksum after its time-out) cannot be taken as the
 // start of the next reply.
 void BreakAndSettle(CComPort& port);
+// The same, with the pause in slices that ask stop (may be empty: never)
+// between them. False, at once and with nothing discarded, once stopped.
+bool BreakAndSettle(CComPort& port, const std::function<bool()>& stop);
 
-// Sends length bytes in blocks of blockSize; the loader acknowledges each block
-// with "OK". At most window / blockSize blocks are unacknowledged: an
-// acknowledgement is read (within ackTimeoutMs) only when that many are
-// outstanding, and the ones still due at the end. progress (may be null) gets
-// position * 100 / length before each block (it never reaches 100 here) and,
-// after each acknowledgement, the bytes acknowledged so far of length. False
-// at the first missing acknowledgement or failed write (nothing more is sent,
-// nothing logged here),
-// and before the next block once progress says stop.
-// window must be at least blockSize (otherwise, or with a block size of 0,
-// false at once and nothing is sent).
+// In which order SendBlocks sends the blocks of an image. The video loaders
+// take them from the first byte on; the main MCU loader writes its flash from
+// the top down and takes the last block first (the blocks are then counted
+// from the end: the one that holds byte 0 may be short).
+enum class BlockOrder
+{
+    FirstToLast,
+    LastToFirst,
+};
+
+// Sends length bytes in blocks of blockSize, in the given order; the loader
+// acknowledges each block with "OK". At most window / blockSize blocks are
+// unacknowledged: an acknowledgement is read (within ackTimeoutMs) only when
+// that many are outstanding, and the ones still due at the end. progress (may
+// be null) gets the bytes sent so far * 100 / length before each block (it
+// never reaches 100 here) and, after each acknowledgement, the bytes
+// acknowledged so far of length. False at the first missing acknowledgement
+// or failed write (nothing more is sent, nothing logged here; *writeFailed,
+// when given, says which of the two), and once progress says stop: before the
+// next block, or within CPatientLink::kSliceMs of a wait for an
+// acknowledgement. window must be at least blockSize (otherwise, or with a
+// block size of 0, false at once and nothing is sent).
 bool SendBlocks(CComPort& port, const unsigned char* data, unsigned length, unsigned blockSize,
-                unsigned window, int ackTimeoutMs, CProgressSink* progress);
+                unsigned window, int ackTimeoutMs, CProgressSink* progress,
+                BlockOrder order = BlockOrder::FirstToLast, bool* writeFailed = nullptr);
 
 // Reads a 32-bit number sent most significant byte first. False (value
 // untouched, nothing logged) when 4 bytes did not arrive within timeoutMs.
@@ -68,6 +85,11 @@ bool ReadUInt32(CComPort& port, uint32_t& value, int timeoutMs);
 // Logs "timeout reading checksum" when it did not arrive; a mismatch is the
 // caller's to report.
 bool VerifyChecksum(CComPort& port, uint32_t expected, int timeoutMs);
+
+// The same two over a link whose caller may say stop: the wait ends within a
+// slice once stopped (false, and no time-out is logged then).
+bool ReadUInt32(CPatientLink& link, uint32_t& value, int timeoutMs);
+bool VerifyChecksum(CPatientLink& link, uint32_t expected, int timeoutMs);
 
 } // namespace UnitProtocol
 

@@ -106,7 +106,8 @@ public:
     // Whether Previous / Next are enabled. Default false.
     virtual bool CanGoBack();
     virtual bool CanGoNext();
-    // One attempt at loading a programmer step's module; true on success. Default false.
+    // One attempt at loading a programmer step's module, for UpgradeWithRetry;
+    // true on success. Default false.
     virtual bool DoUpgrade();
     // Called on the worker when Entry ended with an exception that a library
     // call threw (the worker has logged "step failed: <what>"): records the
@@ -141,17 +142,8 @@ public:
     static int CancelAnswer(long style);
 
     // --- The unit's protocol (worker thread), on the setup's open port ---
-    // Thin members over UnitProtocol.h, which says what each does; the port is
-    // m_setup->m_port, which must be open. Gauges are updated through
-    // SetGaugeValue.
-
+    // UnitProtocol::QueryValue on m_setup->m_port, which must be open.
     wxString QueryValue(const wxString& key, int timeoutMs);
-    bool DownloadBootLoader(const unsigned char* image, int length, const wxString& readyPattern);
-    void BreakAndSettle();
-    bool SendBlocks(const unsigned char* data, unsigned length, unsigned blockSize, unsigned window,
-                    int ackTimeoutMs, wxGaugeEx* gauge);
-    bool ReadUInt32(uint32_t& value, int timeoutMs);
-    bool VerifyChecksum(uint32_t expected, int timeoutMs);
 
     // --- Module loads (worker thread of a programmer step) ---
 
@@ -159,9 +151,10 @@ public:
     // module (its display text): wxYES, wxNO (skip this module) or wxCANCEL
     // (stop all remaining loads); logs the answer. A cancelled step gets wxCANCEL.
     int AskRetry(const wxString& module);
-    // Runs DoUpgrade until it succeeds or the user gives up; BreakAndSettle
-    // after every attempt. Then RequestStep(target) on success or "No", the
-    // finished step on "Cancel".
+    // Runs DoUpgrade until it succeeds or the user gives up (RunWithRetry:
+    // the unit settled after every attempt, AskRetry after a failure). Then
+    // RequestStep(target) on success or "No", the finished step on "Cancel"
+    // or once cancelled.
     void UpgradeWithRetry(const wxString& module, int target);
     // Shows the transfer rate and the time left under the page's gauge (the
     // SimplePanel's throughput line) from the bytes acknowledged so far out of

@@ -2,7 +2,11 @@
 // programmer pages.
 #include "CUpgradeStep.h"
 
+#include "CComPort.h"
+#include "CLoadFeedback.h"
+#include "CModuleProgrammer.h"
 #include "CUpgradeSetup.h"
+#include "RunWithRetry.h"
 #include "SimplePanel.h"
 
 #include <wx/defs.h>
@@ -18,6 +22,40 @@ wxWindow* ThroughputLine(wxWindow* page)
     SimplePanel* simple = dynamic_cast<SimplePanel*>(page);
     return simple != nullptr ? simple->m_throughput : nullptr;
 }
+
+// The step's DoUpgrade as one attempt of the retry loop.
+class StepAttempt : public CModuleProgrammer
+{
+public:
+    explicit StepAttempt(CUpgradeStep& step) : m_step(step) {}
+    bool Load(wxString& result) override
+    {
+        (void)result; // each step keeps its own result in the setup
+        return m_step.DoUpgrade();
+    }
+
+private:
+    CUpgradeStep& m_step;
+};
+
+// The retry question and the stop of the retry loop, through the step.
+class StepRetryFeedback : public CLoadFeedback
+{
+public:
+    explicit StepRetryFeedback(CUpgradeStep& step) : m_step(step) {}
+    void SetProgress(int percent) override { (void)percent; } // the attempt shows its own
+    RetryAnswer AskRetry(const wxString& moduleText) override
+    {
+        const int answer = m_step.AskRetry(moduleText);
+        if (answer == wxYES)
+            return RetryAnswer::Retry;
+        return answer == wxNO ? RetryAnswer::Skip : RetryAnswer::Cancel;
+    }
+    bool ShouldStop() const override { return m_step.IsCancelled(); }
+
+private:
+    CUpgradeStep& m_step;
+};
 } // namespace
 
 int CUpgradeStep::AskRetry(const wxString& module)
@@ -42,24 +80,16 @@ int CUpgradeStep::AskRetry(const wxString& module)
 
 void CUpgradeStep::UpgradeWithRetry(const wxString& module, int target)
 {
-    for (;;)
-    {
-        const bool loaded = DoUpgrade();
-        // Whatever happened, the unit leaves the loader and its main firmware
-        // restarts before anyone talks to it again.
-        if (m_setup != nullptr && m_setup->m_port != nullptr)
-            BreakAndSettle();
-        if (loaded)
-        {
-            RequestStep(target);
-            return;
-        }
-        const int answer = AskRetry(module);
-        if (answer == wxYES && !IsCancelled())
-            continue;
-        RequestStep(answer == wxNO ? target : STEP_FINISHED);
-        return;
-    }
+    StepAttempt attempt(*this);
+    StepRetryFeedback feedback(*this);
+    // Without a port nothing is left on a line to settle: a port that is not
+    // open stands in for it.
+    CComPort none;
+    CComPort& port = m_setup != nullptr && m_setup->m_port != nullptr ? *m_setup->m_port : none;
+    wxString result;
+    const LoadOutcome outcome = RunWithRetry(attempt, port, feedback, module, result);
+    const bool onward = outcome == LoadOutcome::Loaded || outcome == LoadOutcome::Skipped;
+    RequestStep(onward ? target : STEP_FINISHED);
 }
 
 void CUpgradeStep::StartTransfer()

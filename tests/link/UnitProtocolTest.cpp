@@ -235,6 +235,73 @@ TEST(SendBlocks, StopsBeforeTheNextBlockWhenTheSinkSaysSo)
     EXPECT_EQ(peer.Receive(1000, 300), std::string(data.begin(), data.begin() + 256));
 }
 
+TEST(SendBlocks, LastToFirstStartsWithTheTopBlockAndEndsWithTheShortOneHoldingByteZero)
+{
+    // 2600 bytes in blocks of 1024 counted from the end: [1576, 2600), then
+    // [552, 1576), then the short [0, 552). All leave before the first "OK".
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    CComPort port;
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    const std::vector<unsigned char> data = Pattern(2600);
+    std::string received;
+    std::thread loader(
+        [&]
+        {
+            received = peer.Receive(2600, 5000);
+            if (received.size() == 2600)
+                peer.Send("OKOKOK");
+        });
+    ProgressRecorder progress;
+    EXPECT_TRUE(UnitProtocol::SendBlocks(port, data.data(), 2600, 1024, 8192, 6000, &progress,
+                                         UnitProtocol::BlockOrder::LastToFirst));
+    loader.join();
+    const std::string bytes(data.begin(), data.end());
+    EXPECT_EQ(received, bytes.substr(1576) + bytes.substr(552, 1024) + bytes.substr(0, 552));
+    // Progress counts the bytes sent, whichever end they came from.
+    EXPECT_EQ(progress.values, (std::vector<int>{0, 39, 78}));
+    EXPECT_EQ(progress.acknowledged, (std::vector<uint64_t>{1024, 2048, 2600}));
+}
+
+TEST(SendBlocks, StopEndsTheWaitForAnAcknowledgementWithinASlice)
+{
+    // The loader's "OK"s leave 6 s late and one block fills the window: the
+    // transfer waits for the first "OK" before the second block. The user
+    // leaves once the unit has the first block.
+    UnitLink link({"--ack-delay-ms", "6000"});
+    ASSERT_TRUE(link.Ok());
+    ASSERT_TRUE(link.StartZn782());
+    const size_t before = link.unit.EventCount();
+    const std::vector<unsigned char> data = Pattern(1024);
+    struct StopOnceBlockArrived : ProgressRecorder
+    {
+        const SimUnit* unit = nullptr;
+        size_t from = 0;
+        bool ShouldStop() const override
+        {
+            // Only once the wait for the first "OK" has begun.
+            return values.size() >= 2 && unit->EventCount() > from &&
+                   !unit->EventsNamed("block").empty();
+        }
+    } progress;
+    progress.unit = &link.unit;
+    progress.from = before;
+    EXPECT_FALSE(
+        UnitProtocol::SendBlocks(link.port, data.data(), 1024, 128, 128, 10000, &progress));
+    EXPECT_EQ(progress.values, (std::vector<int>{0, 12}));
+    EXPECT_TRUE(progress.acknowledged.empty());
+
+    // The program is free at once: its next block reaches the unit long
+    // before the first "OK" would have come.
+    ASSERT_TRUE(link.port.Write(data.data(), 128));
+    SimUnit::Event second;
+    ASSERT_TRUE(link.unit.WaitForEvent("block", 10000, &second,
+                                       [](const SimUnit::Event& e) { return e["n"] == 1; }));
+    const std::vector<SimUnit::Event> blocks = link.unit.EventsNamed("block");
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_LT(second["t"].get<int64_t>() - blocks[0]["t"].get<int64_t>(), 3000);
+}
+
 struct WindowCase
 {
     unsigned length;

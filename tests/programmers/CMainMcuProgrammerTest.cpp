@@ -1,9 +1,9 @@
 // The main firmware load against the simulated unit, without windows: what
 // goes over the line (from the unit's event log), what is logged, the result
 // text for the summary, and what the page and the question would be told.
-#include "CMainMcuProgrammer.h"
 #include "CComPort.h"
-#include "CMainMcuFeedback.h"
+#include "CLoadFeedback.h"
+#include "CMainMcuRun.h"
 #include "CUpgradeSetup.h"
 #include "LogCapture.h"
 #include "LogOrder.h"
@@ -26,7 +26,7 @@
 
 using rxx4test::LogCapture;
 using rxx4test::SimUnit;
-using Outcome = CMainMcuProgrammer::Outcome;
+using Outcome = CMainMcuRun::Outcome;
 
 namespace
 {
@@ -34,7 +34,7 @@ namespace
 constexpr uint32_t kImageSize = 196608;
 
 // Records what the load reports; answers its questions from a script.
-class Feedback : public CMainMcuFeedback
+class Feedback : public CLoadFeedback
 {
 public:
     void SetProgress(int percent) override
@@ -47,7 +47,7 @@ public:
     }
     void ShowStatus(const wxString& text) override { statuses.push_back(text); }
     void TransferStarted() override { ++started; }
-    void TransferProgress(uint64_t done, uint64_t total) override
+    void SetBytesAcknowledged(uint64_t done, uint64_t total) override
     {
         ++reports;
         lastDone = done;
@@ -135,8 +135,8 @@ protected:
 
     Outcome Run()
     {
-        CMainMcuProgrammer programmer(*m_setup, m_feedback);
-        return programmer.Run();
+        CMainMcuRun run(*m_setup, m_feedback);
+        return run.Run();
     }
 
     std::vector<std::string> Commands() const

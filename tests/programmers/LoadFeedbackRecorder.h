@@ -5,7 +5,7 @@
 // simulated unit).
 
 #include "CComPort.h"
-#include "CModuleLoadFeedback.h"
+#include "CLoadFeedback.h"
 #include "SimUnit.h"
 #include "UnitCable.h"
 
@@ -19,7 +19,7 @@ namespace rxx4test
 // Records every call as a short text ("phases 0.9 0.1", "phase 1", "progress
 // 42", "glide 100 30000", "started", "ended", "loaded <label> -1"); the bytes
 // acknowledged are kept as numbers.
-class LoadFeedbackRecorder : public CModuleLoadFeedback
+class LoadFeedbackRecorder : public CLoadFeedback
 {
 public:
     void SetProgress(int percent) override

@@ -3,7 +3,6 @@
 // step is cancelled; questions asked by a worker answered on the GUI thread;
 // the worker's log lines written at once; the status line kept centred.
 
-#include "CGaugeProgressSink.h"
 #include "CUpgradeStep.h"
 #include "CWorkerLog.h"
 #include "SimplePanel.h"
@@ -241,27 +240,6 @@ TEST_F(StepMarshalling, AnimateGaugeCarriesTheGlideDuration)
     EXPECT_TRUE(gauge->IsGliding());
     gauge->SetValue(0);
     EXPECT_FALSE(gauge->IsGliding());
-}
-
-TEST_F(StepMarshalling, ProgressSinkOfATransferPostsPlainGaugeValues)
-{
-    wxGaugeEx* gauge = m_step->Page()->m_gauge;
-    ASSERT_TRUE(RunWorker(
-        [&](WorkerStep& step)
-        {
-            CGaugeProgressSink sink(step, gauge);
-            CProgressSink& progress = sink;
-            for (int percent : {0, 30, 100})
-                progress.SetProgress(percent);
-        }));
-    ASSERT_TRUE(WorkerDoneAndQueueEmpty(3));
-    const auto& h = m_dialog->m_handled;
-    ASSERT_EQ(3u, h.size());
-    EXPECT_EQ(wxEVT_STEP_SET_GAUGE, h[1].type);
-    EXPECT_EQ(30, h[1].value);
-    EXPECT_EQ(0L, h[1].extra);
-    EXPECT_EQ(300, h[1].gaugePosition);
-    EXPECT_EQ(1000, gauge->GetValue());
 }
 
 TEST_F(StepMarshalling, OnTheGuiThreadChangesHappenAtOnceButRequestStepIsQueued)

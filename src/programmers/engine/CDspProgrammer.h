@@ -21,18 +21,20 @@
 // Holds references only: the port (open), the catalogue and the feedback must
 // outlive it. One thread (the DSP step's worker).
 
+#include "CModuleProgrammer.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
 
 class CComPort;
-class CModuleLoadFeedback;
+class CLoadFeedback;
 class CUpgradeDataDSP;
 
-class CDspProgrammer
+class CDspProgrammer : public CModuleProgrammer
 {
 public:
-    CDspProgrammer(CComPort& port, const CUpgradeDataDSP& data, CModuleLoadFeedback& feedback)
+    CDspProgrammer(CComPort& port, const CUpgradeDataDSP& data, CLoadFeedback& feedback)
         : m_port(port), m_data(data), m_feedback(feedback)
     {
     }
@@ -42,7 +44,7 @@ public:
     // loader was not started, or there is no image), "Program Error" (a
     // loader's "OK" before an image missed its 3000 ms, or the port did not
     // take a write of the mask or an image) or "Checksum Error".
-    bool Load(wxString& result);
+    bool Load(wxString& result) override;
 
     // The checksum the loader reports for these words (see above).
     static uint32_t Checksum(const uint32_t* words, uint32_t count);
@@ -60,5 +62,5 @@ private:
 
     CComPort& m_port;
     const CUpgradeDataDSP& m_data;
-    CModuleLoadFeedback& m_feedback;
+    CLoadFeedback& m_feedback;
 };

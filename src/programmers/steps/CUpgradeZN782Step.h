@@ -18,7 +18,7 @@ protected:
     wxString StatusText() const override;
     wxString ModuleText() const override;
     int ModuleKind() const override;
-    bool RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result) override;
+    bool RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result) override;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CUpgradeZN782Step);

@@ -3,7 +3,7 @@
 #include "CZN782Programmer.h"
 
 #include "CComPort.h"
-#include "CModuleLoadFeedback.h"
+#include "CLoadFeedback.h"
 #include "CUpgradeDataZN782.h"
 #include "LoadResults.h"
 #include "LoaderImages.h"

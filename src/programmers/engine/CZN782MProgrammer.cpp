@@ -3,7 +3,7 @@
 #include "CZN782MProgrammer.h"
 
 #include "CComPort.h"
-#include "CModuleLoadFeedback.h"
+#include "CLoadFeedback.h"
 #include "CUpgradeDataZN782M.h"
 #include "FirmwareImages.h"
 #include "LoadResults.h"

@@ -2,6 +2,7 @@
 
 #include "CUpgradeSetup.h"
 #include "CZN782Programmer.h"
+#include "ModuleLoads.h"
 
 #include <wx/intl.h>
 
@@ -9,8 +10,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeZN782Step, wxObject);
 
 bool CUpgradeZN782Step::IsActive()
 {
-    // Entry 2 of BoardNames: the ZN782 (HX400).
-    return m_setup->m_selected.m_videoBoard == VIDEO_BOARD_HX400 && m_setup->m_loadModule[MODULE_VIDEO_MCU];
+    return ZN782LoadApplies(*m_setup);
 }
 
 wxString CUpgradeZN782Step::StatusText() const
@@ -28,7 +28,7 @@ int CUpgradeZN782Step::ModuleKind() const
     return MODULE_VIDEO_MCU;
 }
 
-bool CUpgradeZN782Step::RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result)
+bool CUpgradeZN782Step::RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result)
 {
     CZN782Programmer programmer(port, m_setup->m_zn782Data, feedback);
     return programmer.Load(result);

@@ -2,6 +2,7 @@
 
 #include "CDspProgrammer.h"
 #include "CUpgradeSetup.h"
+#include "ModuleLoads.h"
 
 #include <wx/intl.h>
 
@@ -9,7 +10,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeDSPStep, wxObject);
 
 bool CUpgradeDSPStep::IsActive()
 {
-    return m_setup->m_loadModule[MODULE_DSP];
+    return DspLoadApplies(*m_setup);
 }
 
 wxString CUpgradeDSPStep::StatusText() const
@@ -27,7 +28,7 @@ int CUpgradeDSPStep::ModuleKind() const
     return MODULE_DSP;
 }
 
-bool CUpgradeDSPStep::RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result)
+bool CUpgradeDSPStep::RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result)
 {
     CDspProgrammer programmer(port, m_setup->m_dspData, feedback);
     return programmer.Load(result);

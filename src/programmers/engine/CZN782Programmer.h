@@ -16,16 +16,18 @@
 // Holds references only: the port (open), the catalogue and the feedback must
 // outlive it. One thread (the video step's worker).
 
+#include "CModuleProgrammer.h"
+
 #include <wx/string.h>
 
 class CComPort;
-class CModuleLoadFeedback;
+class CLoadFeedback;
 class CUpgradeDataZN782;
 
-class CZN782Programmer
+class CZN782Programmer : public CModuleProgrammer
 {
 public:
-    CZN782Programmer(CComPort& port, CUpgradeDataZN782& data, CModuleLoadFeedback& feedback)
+    CZN782Programmer(CComPort& port, CUpgradeDataZN782& data, CLoadFeedback& feedback)
         : m_port(port), m_data(data), m_feedback(feedback)
     {
     }
@@ -34,10 +36,10 @@ public:
     // equal. result gets the summary text: "Program OK", "Error" (loader not
     // started, or no "OK" after the start byte), "Program Error" (a block not
     // acknowledged) or "Checksum Error".
-    bool Load(wxString& result);
+    bool Load(wxString& result) override;
 
 private:
     CComPort& m_port;
     CUpgradeDataZN782& m_data;
-    CModuleLoadFeedback& m_feedback;
+    CLoadFeedback& m_feedback;
 };

@@ -2,6 +2,7 @@
 
 #include "CUpgradeSetup.h"
 #include "CZN782MProgrammer.h"
+#include "ModuleLoads.h"
 
 #include <wx/intl.h>
 
@@ -9,9 +10,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeZN782MStep, wxObject);
 
 bool CUpgradeZN782MStep::IsActive()
 {
-    // Entries 3 and 4 of BoardNames: the ZN782M as HX420 and as HX450.
-    return (m_setup->m_selected.m_videoBoard == VIDEO_BOARD_HX420 || m_setup->m_selected.m_videoBoard == VIDEO_BOARD_HX450) &&
-           m_setup->m_loadModule[MODULE_VIDEO_MCU];
+    return ZN782MLoadApplies(*m_setup);
 }
 
 wxString CUpgradeZN782MStep::StatusText() const
@@ -29,7 +28,7 @@ int CUpgradeZN782MStep::ModuleKind() const
     return MODULE_VIDEO_MCU;
 }
 
-bool CUpgradeZN782MStep::RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result)
+bool CUpgradeZN782MStep::RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result)
 {
     CZN782MProgrammer programmer(port, m_setup->m_zn782mData, feedback);
     return programmer.Load(result);

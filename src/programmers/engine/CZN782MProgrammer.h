@@ -24,6 +24,8 @@
 // Holds references only: the port (open), the catalogue and the feedback must
 // outlive it. One thread (the video step's worker).
 
+#include "CModuleProgrammer.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -31,17 +33,17 @@
 #include <memory>
 
 class CComPort;
-class CModuleLoadFeedback;
+class CLoadFeedback;
 class CUpgradeDataZN782M;
 
-class CZN782MProgrammer
+class CZN782MProgrammer : public CModuleProgrammer
 {
 public:
-    CZN782MProgrammer(CComPort& port, CUpgradeDataZN782M& data, CModuleLoadFeedback& feedback)
+    CZN782MProgrammer(CComPort& port, CUpgradeDataZN782M& data, CLoadFeedback& feedback)
         : m_port(port), m_data(data), m_feedback(feedback)
     {
     }
-    virtual ~CZN782MProgrammer() = default;
+    ~CZN782MProgrammer() override = default;
     CZN782MProgrammer(const CZN782MProgrammer&) = delete;
     CZN782MProgrammer& operator=(const CZN782MProgrammer&) = delete;
 
@@ -50,7 +52,7 @@ public:
     // OK", "Error" (loader not started, a current CRC missing, no "OK" after
     // the map, no memory for the sectors), "Program Error" (a block not
     // acknowledged) or "Checksum Error" (a final CRC missing or different).
-    bool Load(wxString& result);
+    bool Load(wxString& result) override;
 
     // CRC-32 of sector of image (7,340,032 bytes).
     static uint32_t SectorCrc(const unsigned char* image, unsigned sector);
@@ -63,5 +65,5 @@ protected:
 private:
     CComPort& m_port;
     CUpgradeDataZN782M& m_data;
-    CModuleLoadFeedback& m_feedback;
+    CLoadFeedback& m_feedback;
 };

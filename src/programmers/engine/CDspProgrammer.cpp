@@ -3,7 +3,7 @@
 #include "CDspProgrammer.h"
 
 #include "CComPort.h"
-#include "CModuleLoadFeedback.h"
+#include "CLoadFeedback.h"
 #include "CUpgradeDataDSP.h"
 #include "LoadResults.h"
 #include "LoaderImages.h"

@@ -19,7 +19,7 @@
 #include "CUpgradeStep.h"
 
 class CComPort;
-class CModuleLoadFeedback;
+class CLoadFeedback;
 class SimplePanel;
 
 class CModuleLoadStep : public CUpgradeStep
@@ -43,7 +43,7 @@ protected:
     // The module kind whose result the load records.
     virtual int ModuleKind() const = 0;
     // One load on port; result gets the summary text. Worker thread.
-    virtual bool RunLoad(CComPort& port, CModuleLoadFeedback& feedback, wxString& result) = 0;
+    virtual bool RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result) = 0;
 
 private:
     SimplePanel* m_page = nullptr; // m_panel as the page it is

@@ -1,0 +1,103 @@
+// The MCU boot ROM's wake-up sequence, on one port or on many at once.
+#include "CBootRom.h"
+
+#include "CComPort.h"
+#include "CDeadline.h"
+#include "CPatientLink.h"
+
+#include <wx/log.h>
+
+namespace
+{
+// Replies longer than two bytes are not a boot ROM's: read a few more than
+// that so that they show as such.
+constexpr int kStatusReadMax = 256;
+
+// Writes one byte to a port that takes part; a port that does not take it
+// (a peer that stopped reading, an adapter pulled out) cannot be where the
+// boot ROM answers, and closed it costs the others no further waits.
+bool SendTo(CComPort* port, int byte)
+{
+    if (port == nullptr || !port->IsOpen())
+        return false;
+    if (port->WriteByte(byte))
+        return true;
+    port->Close();
+    return false;
+}
+} // namespace
+
+bool CBootRom::IsReadyStatus(const unsigned char* reply, int length)
+{
+    return length == 2 && (reply[0] & kSrdReady) != 0;
+}
+
+bool CBootRom::Sync(CPatientLink& link)
+{
+    CComPort& port = link.Port();
+    port.SetBaudRate(kBaudRate);
+    port.Purge();
+    // A write that fails means no boot ROM can be reached this way.
+    for (int i = 0; i < kSyncFillers; ++i)
+    {
+        if (!port.WriteByte(kFiller))
+            return false;
+        if (!link.Pause(kFillerPauseMs))
+            return false;
+    }
+    if (!port.WriteByte(kStay9600))
+        return false;
+    if (!link.Pause(kSyncPauseMs))
+        return false;
+    // Only an echo that is already there counts.
+    if (!link.ExpectByte(kStay9600, 0))
+        return false;
+    if (!port.WriteByte(kReadStatus))
+        return false;
+    unsigned char status[kStatusReadMax];
+    int got = 0;
+    link.Read(status, kStatusReadMax, &got, kStatusReplyMs);
+    if (link.Stopped() || !IsReadyStatus(status, got))
+        return false;
+    wxLogMessage("synced with Renesas boot loader");
+    return true;
+}
+
+int CBootRom::Probe(const std::vector<CComPort*>& ports, const StopCheck& stop)
+{
+    const auto stopped = [&stop] { return stop && stop(); };
+    for (int i = 0; i < kSyncFillers; ++i)
+    {
+        for (CComPort* port : ports)
+            SendTo(port, kFiller);
+        if (!SleepUnlessStopped(kFillerPauseMs, stopped))
+            return -1;
+    }
+    for (CComPort* port : ports)
+        SendTo(port, kStay9600);
+    if (!SleepUnlessStopped(kSyncPauseMs, stopped))
+        return -1;
+
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        if (stopped())
+            return -1;
+        CComPort* port = ports[i];
+        if (port == nullptr || !port->IsOpen())
+            continue;
+        // Only an echo that is already there counts.
+        if (!port->ExpectByte(kStay9600, 0))
+            continue;
+        if (!SendTo(port, kReadStatus))
+            continue;
+        CPatientLink link(*port, stop);
+        unsigned char reply[kStatusReadMax];
+        int received = 0;
+        link.Read(reply, kStatusReadMax, &received, kStatusReplyMs);
+        if (link.Stopped())
+            return -1;
+        if (IsReadyStatus(reply, received))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
