@@ -1,5 +1,6 @@
 #include "CPortSearch.h"
 
+#include "CBootRom.h"
 #include "CComPort.h"
 #include "CDeadline.h"
 #include "CUpgradeSetup.h"
@@ -14,17 +15,8 @@
 namespace
 {
 
-// The serial boot ROM of the unit's MCU (the standard serial I/O boot protocol
-// of its maker): after a run of 0x00 bytes it takes 0xB0 as "stay at 9600 bit/s"
-// and echoes it; 0x70 asks for the status register, two bytes (SRD and SRD1),
-// where bit 7 of SRD says that the ROM is ready.
-constexpr int kBootRomRate = 9600;
+// The boot ROM listens at 9600 bit/s (CBootRom), the main firmware at 115200.
 constexpr int kMainFirmwareRate = 115200;
-constexpr int kSyncZeros = 16;
-constexpr int kSyncGapMs = 20;
-constexpr int kRomSync = 0xB0;
-constexpr int kRomStatus = 0x70;
-constexpr int kRomStatusTimeoutMs = 1000;
 
 // The main firmware answers "Main.Model?" within 100 ms; a break first makes a
 // unit that was left inside a module loader return to its main firmware.
@@ -118,7 +110,7 @@ void CPortSearch::OpenCandidates()
         Candidate candidate;
         candidate.name = name;
         candidate.port = std::make_unique<CComPort>();
-        if (candidate.port->Open(name, kBootRomRate))
+        if (candidate.port->Open(name, CBootRom::kBaudRate))
         {
             wxLogMessage("%s opened", LogText(name));
         }
@@ -135,35 +127,11 @@ void CPortSearch::OpenCandidates()
 
 int CPortSearch::RecoveryProbe()
 {
-    for (int i = 0; i < kSyncZeros; ++i)
-    {
-        for (Candidate& c : m_candidates)
-            Send(c, [](CComPort& port) { return port.WriteByte(0x00); });
-        if (!Pause(kSyncGapMs))
-            return -1;
-    }
+    std::vector<CComPort*> ports;
+    ports.reserve(m_candidates.size());
     for (Candidate& c : m_candidates)
-        Send(c, [](CComPort& port) { return port.WriteByte(kRomSync); });
-    if (!Pause(100))
-        return -1;
-
-    for (size_t i = 0; i < m_candidates.size(); ++i)
-    {
-        if (Cancelled())
-            return -1;
-        CComPort& port = *m_candidates[i].port;
-        // Only an echo that is already there counts.
-        if (!port.ExpectByte(kRomSync, 0))
-            continue;
-        if (!Send(m_candidates[i], [](CComPort& p) { return p.WriteByte(kRomStatus); }))
-            continue;
-        unsigned char reply[256];
-        int received = 0;
-        port.Read(reply, sizeof reply, &received, kRomStatusTimeoutMs);
-        if (received == 2 && (reply[0] & 0x80) != 0)
-            return static_cast<int>(i);
-    }
-    return -1;
+        ports.push_back(c.port.get());
+    return CBootRom::Probe(ports, [this] { return Cancelled(); });
 }
 
 int CPortSearch::ModelQuery()

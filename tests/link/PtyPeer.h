@@ -28,6 +28,10 @@ public:
         {
             m_path = name;
             ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+            // Not handed on to a simulated unit or program a test starts
+            // afterwards: it would hold the far end open after the test closed it.
+            ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+            ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
         }
     }
     ~PtyPeer()
