@@ -176,7 +176,10 @@ int CFlashUnit::RunJob(CUpgradeSetup& setup)
 
     CFlashReport::Identity identity;
     identity.recovery = setup.m_recoveryMode;
-    identity.model = Utf8(setup.m_detected.m_model);
+    // The boot ROM cannot tell the model: a unit in recovery mode reports none,
+    // even when --model names the one it is to become.
+    if (!setup.m_recoveryMode)
+        identity.model = Utf8(setup.m_detected.m_model);
     identity.serial = Utf8(setup.m_serialNumber);
     identity.build = Utf8(setup.m_detected.m_build);
     identity.mainVersion = Utf8(setup.m_detected.m_mainVersion);
