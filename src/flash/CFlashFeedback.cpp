@@ -41,7 +41,7 @@ bool WaitForEnter()
 }
 } // namespace
 
-int CFlashModuleFeedback::Overall(int percent) const
+int CFlashFeedback::Overall(int percent) const
 {
     double before = 0;
     for (int i = 0; i < m_phase && i < static_cast<int>(m_weights.size()); ++i)
@@ -51,74 +51,72 @@ int CFlashModuleFeedback::Overall(int percent) const
     return static_cast<int>((before + weight * clamped / 100.0) * 100.0);
 }
 
-void CFlashModuleFeedback::SetProgress(int percent)
+void CFlashFeedback::SetProgress(int percent)
 {
     m_context.report.Progress(m_context.unit, Overall(percent), 0, 0);
 }
 
-void CFlashModuleFeedback::SetBytesAcknowledged(uint64_t done, uint64_t total)
+void CFlashFeedback::SetBytesAcknowledged(uint64_t done, uint64_t total)
 {
     m_context.report.Progress(m_context.unit, -1, done, total);
 }
 
-bool CFlashModuleFeedback::ShouldStop() const
+bool CFlashFeedback::ShouldStop() const
 {
     return FlashStopRequested();
 }
 
-void CFlashModuleFeedback::SetPhases(const double* weights, int count)
+void CFlashFeedback::SetPhases(const double* weights, int count)
 {
     m_weights.assign(weights, weights + count);
     m_phase = 0;
 }
 
-void CFlashModuleFeedback::SetPhase(int phase)
+void CFlashFeedback::SetPhase(int phase)
 {
     m_phase = phase;
     SetProgress(0);
 }
 
-void CFlashModuleFeedback::Glide(int percent, int /*durationMs*/)
+void CFlashFeedback::Glide(int percent, int /*durationMs*/)
 {
     // No animation on a terminal: the phase's end is shown when it is reached.
     (void)percent;
 }
 
-void CFlashModuleFeedback::TransferStarted()
-{
-    m_context.report.TransferStarted(m_context.unit);
-}
-
-void CFlashModuleFeedback::TransferEnded() {}
-
-void CFlashModuleFeedback::ShowLoaded(const wxString& /*label*/, int percent)
-{
-    m_context.report.Progress(m_context.unit, percent < 0 ? 100 : percent, 0, 0);
-}
-
-void CFlashMainFeedback::SetProgress(int percent)
-{
-    m_context.report.Progress(m_context.unit, percent, 0, 0);
-}
-
-void CFlashMainFeedback::ShowStatus(const wxString& text)
+void CFlashFeedback::ShowStatus(const wxString& text)
 {
     m_context.report.Note(m_context.unit, Utf8(text));
 }
 
-void CFlashMainFeedback::TransferStarted()
+void CFlashFeedback::TransferStarted()
 {
     m_context.report.TransferStarted(m_context.unit);
 }
 
-void CFlashMainFeedback::TransferProgress(uint64_t done, uint64_t total)
+void CFlashFeedback::TransferEnded() {}
+
+void CFlashFeedback::ShowLoaded(const wxString& /*label*/, int percent)
 {
-    m_context.report.Progress(m_context.unit, -1, done, total);
+    m_context.report.Progress(m_context.unit, percent < 0 ? 100 : percent, 0, 0);
 }
 
-void CFlashMainFeedback::TransferEnded() {}
+RetryAnswer CFlashFeedback::AskRetry(const wxString& /*moduleText*/)
+{
+    if (m_retries >= m_context.options.retries)
+    {
+        wxLogMessage("terminate selected");
+        return RetryAnswer::Cancel;
+    }
+    wxLogMessage("retry selected");
+    ++m_retries;
+    m_context.report.Retry(m_context.unit, m_module, m_retries,
+                           m_result != nullptr ? Utf8(*m_result) : std::string());
+    return RetryAnswer::Retry;
+}
 
-bool CFlashMainFeedback::AskPowerCycleRetry()
+bool CFlashFeedback::AskPowerCycleRetry()
+
 {
     if (FlashStopRequested())
         return false;
@@ -160,7 +158,7 @@ bool CFlashMainFeedback::AskPowerCycleRetry()
     return true;
 }
 
-bool CFlashMainFeedback::AskLoadWithoutSettings(int missing, int total, const wxString& groups)
+bool CFlashFeedback::AskLoadWithoutSettings(int missing, int total, const wxString& groups)
 {
     if (m_context.options.acceptSettingsLoss)
     {
@@ -173,9 +171,4 @@ bool CFlashMainFeedback::AskLoadWithoutSettings(int missing, int total, const wx
                               " user settings could not be read (" + Utf8(groups) +
                               "): not loaded (--accept-settings-loss loads anyway)");
     return false;
-}
-
-bool CFlashMainFeedback::ShouldStop() const
-{
-    return FlashStopRequested();
 }

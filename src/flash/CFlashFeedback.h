@@ -3,16 +3,16 @@
 // What the loads report, turned into rxx4-flash's output, and the questions
 // they ask answered without a person (see CFlashUnit for the answers).
 
-#include "CMainMcuFeedback.h"
-#include "CModuleLoadFeedback.h"
+#include "CLoadFeedback.h"
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 class CFlashReport;
 struct FlashOptions;
 
-// The state of one unit's answers, shared by its feedbacks.
+// The state of one unit's answers, shared by the feedbacks of its loads.
 struct FlashUnitContext
 {
     CFlashReport& report;
@@ -25,11 +25,18 @@ struct FlashUnitContext
     std::chrono::steady_clock::time_point powerCycleDeadline{};
 };
 
-// DSP and video board loads.
-class CFlashModuleFeedback : public CModuleLoadFeedback
+// One module's load (main, settings, DSP or video board): its progress as the
+// unit's progress line or events, its questions answered from the options.
+class CFlashFeedback : public CLoadFeedback
 {
 public:
-    explicit CFlashModuleFeedback(FlashUnitContext& context) : m_context(context) {}
+    // module: the module's name in the output ("main", "dsp", "video").
+    // result (may be null): where the retry loop keeps the failed attempt's
+    // text, named in the retry event.
+    CFlashFeedback(FlashUnitContext& context, const char* module, const wxString* result = nullptr)
+        : m_context(context), m_module(module), m_result(result)
+    {
+    }
 
     void SetProgress(int percent) override;
     void SetBytesAcknowledged(uint64_t done, uint64_t total) override;
@@ -37,37 +44,27 @@ public:
     void SetPhases(const double* weights, int count) override;
     void SetPhase(int phase) override;
     void Glide(int percent, int durationMs) override;
+    void ShowStatus(const wxString& text) override;
     void TransferStarted() override;
     void TransferEnded() override;
     void ShowLoaded(const wxString& label, int percent) override;
 
-private:
-    int Overall(int percent) const;
-
-    FlashUnitContext& m_context;
-    std::vector<double> m_weights{1.0};
-    int m_phase = 0;
-};
-
-// The main firmware's load, with its questions.
-class CFlashMainFeedback : public CMainMcuFeedback
-{
-public:
-    explicit CFlashMainFeedback(FlashUnitContext& context) : m_context(context) {}
-
-    void SetProgress(int percent) override;
-    void ShowStatus(const wxString& text) override;
-    void TransferStarted() override;
-    void TransferProgress(uint64_t done, uint64_t total) override;
-    void TransferEnded() override;
+    // Retry while --retries allows (each one a retry event), then Cancel.
+    RetryAnswer AskRetry(const wxString& moduleText) override;
     // Interactive: asks the person to switch the unit off and on and press
     // Enter. Otherwise: "retry" after a second's pause until the power-cycle
     // wait (from the first failure) has passed, then "give up".
     bool AskPowerCycleRetry() override;
     // Yes with --accept-settings-loss, else No (the unit ends with status 4).
     bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) override;
-    bool ShouldStop() const override;
 
 private:
+    int Overall(int percent) const;
+
     FlashUnitContext& m_context;
+    std::string m_module;
+    const wxString* m_result;
+    int m_retries = 0; // retries of this module so far
+    std::vector<double> m_weights{1.0};
+    int m_phase = 0;
 };

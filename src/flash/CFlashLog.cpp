@@ -124,9 +124,11 @@ CFlashLog::~CFlashLog()
 
 void CFlashLog::WriteLine(const wxString& text)
 {
+    // The time stamp too is made under the lock: the C library's time zone
+    // state, which the local time reads, is shared by every worker.
+    std::lock_guard<std::mutex> lock(m_lock);
     const wxString line = wxDateTime::Now().Format("[%Y-%m-%d %H:%M:%S]: ") + text + "\n";
     const wxScopedCharBuffer bytes = line.utf8_str();
-    std::lock_guard<std::mutex> lock(m_lock);
     std::FILE* out = m_file != nullptr ? m_file : stderr;
     std::fwrite(bytes.data(), 1, bytes.length(), out);
     std::fflush(out);
@@ -137,12 +139,18 @@ void CFlashLog::DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordIn
     WriteLine(msg);
 }
 
+// wxWidgets sets up its per-thread state, shared between threads, the first
+// time a thread gets a target of its own; the workers take turns at that.
+std::mutex CFlashLog::s_targetLock;
+
 void CFlashLog::AttachUnit(const wxString& prefix)
 {
+    std::lock_guard<std::mutex> lock(s_targetLock);
     delete wxLog::SetThreadActiveTarget(new CUnitLog(*this, prefix));
 }
 
 void CFlashLog::DetachUnit()
 {
+    std::lock_guard<std::mutex> lock(s_targetLock);
     delete wxLog::SetThreadActiveTarget(nullptr);
 }

@@ -44,4 +44,5 @@ private:
     wxString m_path;
     wxString m_placeNote;
     std::mutex m_lock;
+    static std::mutex s_targetLock;
 };

@@ -3,23 +3,26 @@
 #include "CComPort.h"
 #include "CDspProgrammer.h"
 #include "CFlashFeedback.h"
-#include "CMainMcuProgrammer.h"
+#include "CMainMcuRun.h"
 #include "CPortSearch.h"
+#include "CUnitReader.h"
 #include "CUpgradeSetup.h"
 #include "CZN782MProgrammer.h"
 #include "CZN782Programmer.h"
-#include "FlashInterim.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LoadResults.h"
 #include "LogText.h"
+#include "ModuleLoads.h"
 #include "NameTables.h"
-#include "UnitProtocol.h"
+#include "RunWithRetry.h"
 #include "Versions.h"
 
 #include <wx/log.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -173,7 +176,10 @@ int CFlashUnit::RunJob(CUpgradeSetup& setup)
 
     CFlashReport::Identity identity;
     identity.recovery = setup.m_recoveryMode;
-    identity.model = Utf8(setup.m_detected.m_model);
+    // The boot ROM cannot tell the model: a unit in recovery mode reports none,
+    // even when --model names the one it is to become.
+    if (!setup.m_recoveryMode)
+        identity.model = Utf8(setup.m_detected.m_model);
     identity.serial = Utf8(setup.m_serialNumber);
     identity.build = Utf8(setup.m_detected.m_build);
     identity.mainVersion = Utf8(setup.m_detected.m_mainVersion);
@@ -198,25 +204,15 @@ bool CFlashUnit::ReadIdentity(CUpgradeSetup& setup, bool secondPass)
         setup.m_detected.Clear();
         setup.m_detected.SetModel(model);
     }
-    if (setup.m_recoveryMode)
-        return true;
-    if (setup.m_programFromFile)
-        setup.m_detected.m_mainVersion =
-            UnitProtocol::QueryValue(*setup.m_port, "Main.Version", 500);
-    else if (!InterimReadVersions(setup, [] { return Stopped(); }))
-        return false;
-    if (Stopped())
-        return false;
-    if (setup.m_port->HasWriteFailed())
+    const CUnitReader::Result read =
+        CUnitReader(setup, *setup.m_port, nullptr, [] { return Stopped(); }).Read();
+    if (read == CUnitReader::Result::PortLost)
     {
         wxLogMessage("no unit was found");
         m_summary.reached = "no unit found";
         return false;
     }
-    if (!setup.m_forcedModel.empty() && setup.m_forcedModel != setup.m_detected.m_model &&
-        setup.m_detected.SetModel(setup.m_forcedModel))
-        wxLogMessage("forcing model %s", setup.m_forcedModel);
-    return true;
+    return read == CUnitReader::Result::Read;
 }
 
 void CFlashUnit::ChooseModules(CUpgradeSetup& setup, bool mainDone)
@@ -288,22 +284,21 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
     FlashUnitContext context{m_report, m_options, m_index, m_interactive};
     bool anything = false;
 
-    if (InterimMainLoadApplies(setup))
+    if (MainLoadApplies(setup))
     {
         anything = true;
         const bool settingsOnly = !setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode;
         m_report.ModuleStarted(m_index, settingsOnly ? "settings" : "main");
-        CFlashMainFeedback feedback(context);
-        CMainMcuProgrammer programmer(setup, feedback);
-        const CMainMcuProgrammer::Outcome outcome = programmer.Run();
-        if (outcome == CMainMcuProgrammer::Outcome::Stopped || Stopped())
+        CFlashFeedback feedback(context, "main");
+        const CMainMcuRun::Outcome outcome = CMainMcuRun(setup, feedback).Run();
+        if (outcome == CMainMcuRun::Outcome::Stopped || Stopped())
         {
             m_summary.reached = settingsOnly ? "stopped during settings" : "stopped during main";
             return 5;
         }
         if (settingsOnly)
         {
-            const bool all = outcome == CMainMcuProgrammer::Outcome::Loaded &&
+            const bool all = outcome == CMainMcuRun::Outcome::Loaded &&
                              setup.m_settingsToRestore >= 0 &&
                              setup.m_settingsConfirmed == setup.m_settingsToRestore;
             const std::string text =
@@ -315,7 +310,7 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
             return all ? 0 : 1;
         }
         const wxString& result = setup.m_moduleResult[MODULE_MAIN];
-        const bool loaded = outcome == CMainMcuProgrammer::Outcome::Loaded;
+        const bool loaded = outcome == CMainMcuRun::Outcome::Loaded;
         m_report.Result(m_index, "main",
                         Utf8(result.empty() ? wxString(LoadResults::kError) : result), loaded);
         if (context.refusedWithoutSettings)
@@ -338,22 +333,30 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         }
     }
 
+    // The board loads, each in the retry loop; its programmer is made for the
+    // attempts and reports through the module's feedback.
     struct Load
     {
         int kind;
         bool applies;
-        std::function<bool(CModuleLoadFeedback&, wxString&)> attempt;
+        std::function<std::unique_ptr<CModuleProgrammer>(CLoadFeedback&)> make;
+        const char* text; // the module as the retry question names it
     };
     const Load loads[] = {
-        {MODULE_DSP, InterimDspLoadApplies(setup),
-         [&setup](CModuleLoadFeedback& feedback, wxString& result)
-         { return CDspProgrammer(*setup.m_port, setup.m_dspData, feedback).Load(result); }},
-        {MODULE_VIDEO_MCU, InterimZN782LoadApplies(setup),
-         [&setup](CModuleLoadFeedback& feedback, wxString& result)
-         { return CZN782Programmer(*setup.m_port, setup.m_zn782Data, feedback).Load(result); }},
-        {MODULE_VIDEO_MCU, InterimZN782MLoadApplies(setup),
-         [&setup](CModuleLoadFeedback& feedback, wxString& result)
-         { return CZN782MProgrammer(*setup.m_port, setup.m_zn782mData, feedback).Load(result); }},
+        {MODULE_DSP, DspLoadApplies(setup),
+         [&setup](CLoadFeedback& feedback) -> std::unique_ptr<CModuleProgrammer>
+         { return std::make_unique<CDspProgrammer>(*setup.m_port, setup.m_dspData, feedback); },
+         "DSP"},
+        {MODULE_VIDEO_MCU, ZN782LoadApplies(setup),
+         [&setup](CLoadFeedback& feedback) -> std::unique_ptr<CModuleProgrammer>
+         { return std::make_unique<CZN782Programmer>(*setup.m_port, setup.m_zn782Data, feedback); },
+         "Video"},
+        {MODULE_VIDEO_MCU, ZN782MLoadApplies(setup),
+         [&setup](CLoadFeedback& feedback) -> std::unique_ptr<CModuleProgrammer> {
+             return std::make_unique<CZN782MProgrammer>(*setup.m_port, setup.m_zn782mData,
+                                                        feedback);
+         },
+         "Video"},
     };
     for (const Load& load : loads)
     {
@@ -362,22 +365,19 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         anything = true;
         const char* name = ModuleName(load.kind);
         m_report.ModuleStarted(m_index, name);
-        CFlashModuleFeedback feedback(context);
         wxString result;
-        const InterimLoadOutcome outcome =
-            InterimRunWithRetry([&](wxString& text) { return load.attempt(feedback, text); },
-                                *setup.m_port, m_options.retries, [] { return Stopped(); },
-                                [&](int attempt, const wxString& failed)
-                                { m_report.Retry(m_index, name, attempt, Utf8(failed)); },
-                                result);
+        CFlashFeedback feedback(context, name, &result);
+        const std::unique_ptr<CModuleProgrammer> programmer = load.make(feedback);
+        const LoadOutcome outcome =
+            RunWithRetry(*programmer, *setup.m_port, feedback, load.text, result);
         setup.m_moduleResult[load.kind] = result;
-        if (outcome == InterimLoadOutcome::Stopped)
+        if (outcome == LoadOutcome::Stopped)
         {
             m_summary.reached = std::string("stopped during ") + name;
             return 5;
         }
-        m_report.Result(m_index, name, Utf8(result), outcome == InterimLoadOutcome::Loaded);
-        if (outcome == InterimLoadOutcome::Cancelled)
+        m_report.Result(m_index, name, Utf8(result), outcome == LoadOutcome::Loaded);
+        if (outcome != LoadOutcome::Loaded)
         {
             m_summary.reached = std::string(name) + " load failed";
             return 1;
