@@ -16,6 +16,8 @@
 // on the calling thread, one line at a time. Error boxes are shown on the GUI
 // thread: at once there, and handed over to it from a worker.
 
+#include "LogFile.h"
+
 #include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -45,9 +47,8 @@ public:
     // permission denied)").
     const wxString& GetPlaceNote() const { return m_placeNote; }
 
-    // The folder for the log when the working directory cannot take it:
-    // $XDG_STATE_HOME/rxx4-loader when that variable holds an absolute path,
-    // else $HOME/.local/state/rxx4-loader ("" when neither is set).
+    // The folder for the log when the working directory cannot take it
+    // (LogFile::StateFolder).
     static wxString StateFolder();
 
 protected:
@@ -55,18 +56,7 @@ protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
 
 private:
-    struct Opened
-    {
-        wxFFile* file = nullptr; // null when no file could be opened
-        wxString path;           // absolute
-        wxString note;           // see GetPlaceNote
-    };
-    wxMyLog(wxWindow* parent, const Opened& opened);
-    // Opens path, or its name in the state folder (see the constructor).
-    static Opened OpenSomewhere(const wxString& path);
-    // Opens path in append mode and writes the separator; null if it fails,
-    // with the system's reason in why.
-    static wxFFile* OpenLogFile(const wxString& path, wxString& why);
+    wxMyLog(wxWindow* parent, const LogFile::Opened& opened);
     void ShowErrorBox(const wxString& msg);
 
     // Tracks the dialog (GUI thread only), so that a box handed over late finds

@@ -1,52 +1,11 @@
 #include "CFlashLog.h"
 
-#include <wx/datetime.h>
-#include <wx/filename.h>
-#include <wx/utils.h>
+#include "LogFile.h"
 
-#include <cerrno>
-#include <cstring>
+#include <wx/datetime.h>
 
 namespace
 {
-
-wxString ErrnoText(int err)
-{
-    return wxString::FromUTF8(std::strerror(err)).Lower();
-}
-
-// Opens path for appending, with an empty line after an earlier run's lines.
-std::FILE* OpenLogFile(const wxString& path, wxString& why)
-{
-    std::FILE* file = std::fopen(path.fn_str(), "a");
-    if (file == nullptr)
-    {
-        why = ErrnoText(errno);
-        return nullptr;
-    }
-    if (std::ftell(file) > 0 || (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) > 0))
-    {
-        std::fputs("\n", file);
-        std::fflush(file);
-    }
-    return file;
-}
-
-// The folder for the log when the working directory cannot take it.
-wxString StateFolder()
-{
-    wxString base;
-    if (!wxGetEnv("XDG_STATE_HOME", &base) || base.empty() || !wxIsAbsolutePath(base))
-    {
-        wxString home;
-        if (!wxGetEnv("HOME", &home) || home.empty())
-            return wxString();
-        base = wxFileName(home, "").GetPathWithSep() + ".local/state";
-    }
-    wxFileName folder(base, "");
-    folder.AppendDir("rxx4-loader");
-    return folder.GetPath();
-}
 
 // A worker's target: its lines, with its prefix, straight to the file.
 class CUnitLog : public wxLog
@@ -69,48 +28,10 @@ private:
 
 CFlashLog::CFlashLog()
 {
-    const wxString name = "log.txt";
-    wxFileName wanted(name);
-    wanted.MakeAbsolute();
-    wxString why;
-    m_file = OpenLogFile(name, why);
-    if (m_file != nullptr)
-        m_path = wanted.GetFullPath();
-    else
-    {
-        const wxString refused = wxString::Format("cannot write %s in %s: %s", wanted.GetFullName(),
-                                                  wanted.GetPath(), why);
-        const wxString folder = StateFolder();
-        wxString fallbackWhy = "neither XDG_STATE_HOME nor HOME is set";
-        if (!folder.empty())
-        {
-            bool made = false;
-            {
-                wxLogNull quiet;
-                made = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-            }
-            const wxString fallback = wxFileName(folder, name).GetFullPath();
-            m_file = made ? OpenLogFile(fallback, fallbackWhy) : nullptr;
-            if (m_file != nullptr)
-            {
-                m_path = fallback;
-                m_placeNote = wxString::Format("log file: %s (%s)", fallback, refused);
-                std::fprintf(stderr, "rxx4-flash: %s; the log is in %s\n",
-                             static_cast<const char*>(refused.utf8_str()),
-                             static_cast<const char*>(fallback.utf8_str()));
-            }
-            else
-                fallbackWhy = made ? wxString::Format("%s: %s", fallback, fallbackWhy)
-                                   : wxString::Format("cannot make %s", folder);
-        }
-        if (m_file == nullptr)
-        {
-            m_placeNote = wxString::Format(
-                "no log file (%s, nor %s): the log goes to standard error", refused, fallbackWhy);
-            std::fprintf(stderr, "rxx4-flash: %s\n",
-                         static_cast<const char*>(m_placeNote.utf8_str()));
-        }
-    }
+    const LogFile::Opened opened = LogFile::Open("log.txt", "rxx4-flash");
+    m_file = opened.file;
+    m_path = opened.path;
+    m_placeNote = opened.note;
     delete wxLog::SetActiveTarget(this);
 }
 

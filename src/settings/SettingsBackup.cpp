@@ -3,6 +3,7 @@
 #include "SettingsBackup.h"
 
 #include "CUnitSettings.h"
+#include "LogFile.h"
 #include "LogText.h"
 
 #include <wx/datetime.h>
@@ -389,17 +390,10 @@ wxString FileNamePart(const wxString& text)
 
 wxString Folder()
 {
-    wxString base;
-    // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
-    if (!wxGetEnv("XDG_DATA_HOME", &base) || base.empty() || !wxIsAbsolutePath(base))
-    {
-        wxString home;
-        if (!wxGetEnv("HOME", &home) || home.empty())
-            return wxString();
-        base = wxFileName(home, "").GetPathWithSep() + ".local/share";
-    }
-    wxFileName folder(base, "");
-    folder.AppendDir("rxx4-loader");
+    const wxString data = LogFile::UserFolder("XDG_DATA_HOME", ".local/share");
+    if (data.empty())
+        return data;
+    wxFileName folder(data, "");
     folder.AppendDir("settings");
     return folder.GetPath();
 }

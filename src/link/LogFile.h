@@ -1,0 +1,44 @@
+#pragma once
+
+// Where the program's log file and the user's files go.
+//
+// The log is "log.txt" in the working directory, appended to, with one empty
+// line between runs. A working directory that cannot be written (the program
+// started from "/" or from a desktop menu) moves it to the user's state
+// folder, $XDG_STATE_HOME/rxx4-loader/ (by default ~/.local/state/rxx4-loader/);
+// when that fails too, the lines go to the standard error stream. Either move
+// is said on the standard error stream at once, and in the note the caller
+// logs as the run's first lines. Both front ends open their log this way.
+//
+// Window-free; the functions may be called from any thread.
+
+#include <wx/string.h>
+
+#include <cstdio>
+
+namespace LogFile
+{
+
+// $variable/rxx4-loader when that variable holds an absolute path (a relative
+// one is ignored), else $HOME/belowHome/rxx4-loader; "" when neither is set.
+wxString UserFolder(const char* variable, const char* belowHome);
+
+// The log's fallback folder: UserFolder("XDG_STATE_HOME", ".local/state").
+wxString StateFolder();
+
+struct Opened
+{
+    std::FILE* file = nullptr; // null: the lines go to the standard error stream
+    wxString path;             // absolute path of the open file
+    wxString note;             // "" when the log is where it was asked for, else the
+                               // line that says where it is and why ("log file: PATH
+                               // (cannot write log.txt in /: permission denied)")
+};
+
+// Opens path (relative to the working directory) for appending, or its name
+// in StateFolder() (made when missing); writes the run separator into a file
+// that holds data. When the log is not where it was asked for, program (the
+// executable's name) starts the line written to the standard error stream.
+Opened Open(const wxString& path, const char* program);
+
+} // namespace LogFile
