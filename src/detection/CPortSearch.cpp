@@ -5,6 +5,7 @@
 #include "CDeadline.h"
 #include "CUpgradeSetup.h"
 #include "LogText.h"
+#include "UnitProtocol.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
@@ -14,9 +15,6 @@
 
 namespace
 {
-
-// The boot ROM listens at 9600 bit/s (CBootRom), the main firmware at 115200.
-constexpr int kMainFirmwareRate = 115200;
 
 // The main firmware answers "Main.Model?" within 100 ms; a break first makes a
 // unit that was left inside a module loader return to its main firmware.
@@ -139,7 +137,7 @@ int CPortSearch::ModelQuery()
     // The break goes to every port at once: one 50 ms pause for them all.
     for (Candidate& c : m_candidates)
     {
-        c.port->SetBaudRate(kMainFirmwareRate);
+        c.port->SetBaudRate(UnitProtocol::kLinkRate);
         c.port->SetBreak();
     }
     const bool paused = Pause(kBreakMs);

@@ -1,5 +1,7 @@
 #include "CFlashReport.h"
 
+#include "CThroughput.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -23,27 +25,12 @@ std::string UtcNow()
     return text;
 }
 
-std::string Format(const char* pattern, double a, double b = 0)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
-
 // "10.9 kB/s, 0:12 left" as the wizard's programmer pages show it.
 std::string RateText(double rate, double secondsLeft)
 {
     if (rate <= 0)
         return std::string();
-    std::string text = Format("%.1f kB/s", rate / 1000.0);
-    if (secondsLeft >= 0)
-    {
-        const long total = std::lround(secondsLeft);
-        char left[40];
-        std::snprintf(left, sizeof left, ", %ld:%02ld left", total / 60, total % 60);
-        text += left;
-    }
-    return text;
+    return std::string(CThroughput::Format(rate, secondsLeft).utf8_str());
 }
 
 constexpr auto kJsonInterval = std::chrono::milliseconds(250);
@@ -210,7 +197,6 @@ void CFlashReport::TransferStarted(int unit)
     Unit& u = m_units[unit];
     u.transferring = true;
     u.transferStart = Clock::now();
-    u.transferStartBytes = 0;
     u.done = u.total = 0;
     u.rate = 0;
     u.secondsLeft = -1;

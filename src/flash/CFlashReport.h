@@ -71,7 +71,6 @@ private:
         int plainStep = -1; // last tenth printed in plain mode
         uint64_t done = 0, total = 0;
         Clock::time_point transferStart{};
-        uint64_t transferStartBytes = 0;
         bool transferring = false;
         double rate = 0; // bytes per second
         double secondsLeft = -1;

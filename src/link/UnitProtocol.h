@@ -26,6 +26,10 @@ class CProgressSink;
 namespace UnitProtocol
 {
 
+// The bit rate of the main firmware's text protocol and of every loader it
+// hands over to (the MCU's boot ROM alone talks at 9600 bit/s, CBootRom).
+constexpr int kLinkRate = 115200;
+
 // Sends "<key>?" and waits up to timeoutMs for the line "<key>=..." (letter
 // case ignored, other lines skipped). Returns the text after the first "=",
 // or an empty text when no such line came (at once when the query could not be

@@ -29,8 +29,7 @@ constexpr int kAckTimeoutMs = 10000;
 constexpr int kChecksumTimeoutMs = 10000;
 
 // The boot ROM talks at 9600 bit/s (CBootRom) until told 0xB4; everything
-// else at 115200.
-constexpr int kFastBaud = 115200;
+// else at UnitProtocol::kLinkRate.
 constexpr int kRomReplyMs = 1000;
 constexpr int kRomDownloadPauseMs = 200;
 // Boot ROM commands (single bytes).
@@ -191,7 +190,7 @@ bool CMainMcuProgrammer::RunRenesasLoader()
         SetResult(LoadResults::kError);
         return false;
     }
-    port.SetBaudRate(kFastBaud);
+    port.SetBaudRate(UnitProtocol::kLinkRate);
 
     // Unlock: the ID code at 0x0FFFDF; the status then says whether it matched.
     if (!port.Write(RenesasIdCheckCommand, static_cast<int>(RenesasIdCheckCommandSize)) ||
@@ -243,7 +242,7 @@ bool CMainMcuProgrammer::RetryAfterPowerCycle()
 
     // No boot ROM: the main firmware should be back and name its model.
     CComPort& port = *m_setup.m_port;
-    port.SetBaudRate(kFastBaud);
+    port.SetBaudRate(UnitProtocol::kLinkRate);
     if (!port.WriteCommand(wxS("Main.Model?")))
         return WriteFailed(LoadResults::kError);
     if (port.WaitFor(ModelLinePattern(), true, kModelLineMs))
