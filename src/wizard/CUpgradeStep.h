@@ -37,6 +37,7 @@
 // A step deleted on the GUI thread also cancels a question of its worker that
 // the GUI has not shown yet, so no box is ever parented to a page that is gone.
 
+#include "CLoadFeedback.h"
 #include "CStepEvent.h"
 #include "CThroughput.h"
 
@@ -151,6 +152,9 @@ public:
     // module (its display text): wxYES, wxNO (skip this module) or wxCANCEL
     // (stop all remaining loads); logs the answer. A cancelled step gets wxCANCEL.
     int AskRetry(const wxString& module);
+    // AskRetry's answer as the load engine takes it (Yes: Retry, No: Skip,
+    // Cancel: Cancel), for the feedback of a retry loop.
+    RetryAnswer AskRetryAnswer(const wxString& module);
     // Runs DoUpgrade until it succeeds or the user gives up (RunWithRetry:
     // the unit settled after every attempt, AskRetry after a failure). Then
     // RequestStep(target) on success or "No", the finished step on "Cancel"

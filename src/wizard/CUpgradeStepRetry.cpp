@@ -46,10 +46,7 @@ public:
     void SetProgress(int percent) override { (void)percent; } // the attempt shows its own
     RetryAnswer AskRetry(const wxString& moduleText) override
     {
-        const int answer = m_step.AskRetry(moduleText);
-        if (answer == wxYES)
-            return RetryAnswer::Retry;
-        return answer == wxNO ? RetryAnswer::Skip : RetryAnswer::Cancel;
+        return m_step.AskRetryAnswer(moduleText);
     }
     bool ShouldStop() const override { return m_step.IsCancelled(); }
 
@@ -76,6 +73,14 @@ int CUpgradeStep::AskRetry(const wxString& module)
     else
         wxLogMessage(wxS("terminate selected"));
     return answer;
+}
+
+RetryAnswer CUpgradeStep::AskRetryAnswer(const wxString& module)
+{
+    const int answer = AskRetry(module);
+    if (answer == wxYES)
+        return RetryAnswer::Retry;
+    return answer == wxNO ? RetryAnswer::Skip : RetryAnswer::Cancel;
 }
 
 void CUpgradeStep::UpgradeWithRetry(const wxString& module, int target)

@@ -77,10 +77,7 @@ void CStepLoadFeedback::ShowStatus(const wxString& text)
 
 RetryAnswer CStepLoadFeedback::AskRetry(const wxString& moduleText)
 {
-    const int answer = m_step.AskRetry(moduleText);
-    if (answer == wxYES)
-        return RetryAnswer::Retry;
-    return answer == wxNO ? RetryAnswer::Skip : RetryAnswer::Cancel;
+    return m_step.AskRetryAnswer(moduleText);
 }
 
 bool CStepLoadFeedback::AskPowerCycleRetry()
