@@ -1,0 +1,264 @@
+// Units on the network: rxx4-flash reaches the simulated unit through a real
+// ser2net on 127.0.0.1, as a bench puts a unit's cable on a serial server.
+// rfc2217:// carries the line's speed with the data; socket:// is a bare byte
+// stream. Images and settings are full of 0xFF, the byte telnet escapes: a
+// load that ends "Program OK" got every byte across unchanged (the unit's
+// checksum says so).
+#include "FlashProcess.h"
+#include "FlashTestUtil.h"
+#include "SRecordText.h"
+#include "Ser2net.h"
+#include "SimUnit.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace rxx4test;
+
+namespace
+{
+
+std::string Image(const std::string& name)
+{
+    return ExampleImages() + "/" + name;
+}
+
+// A simulated unit with a ser2net in front of its cable.
+struct NetworkUnit
+{
+    NetworkUnit(const std::vector<std::string>& simArgs, Ser2net::Mode mode)
+        : unit(simArgs), server(unit.LinkPath(), mode)
+    {
+    }
+    bool IsRunning() const { return unit.IsRunning() && server.IsRunning(); }
+
+    SimUnit unit;
+    Ser2net server;
+};
+
+// The speeds the unit's end of the line was set to, in order, after the one it
+// started with.
+std::vector<int> SpeedChanges(const SimUnit& unit)
+{
+    std::vector<int> speeds;
+    for (const auto& event : unit.EventsNamed("speed"))
+        speeds.push_back(event["baud"].get<int>());
+    if (!speeds.empty())
+        speeds.erase(speeds.begin());
+    return speeds;
+}
+
+bool Contains(const std::vector<int>& all, const std::vector<int>& part)
+{
+    return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+}
+
+} // namespace
+
+TEST(FlashNetwork, FindsTheUnitByItsUrlOrInThePortList)
+{
+    NetworkUnit net({"--model", "R544", "--serial", "SN0042"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    const std::string url = net.server.Url();
+    struct Case
+    {
+        std::vector<std::string> args;
+        FlashProcess::Environment env;
+    };
+    // In a list a network name keeps its own colons.
+    for (const Case& c :
+         {Case{{"--port", url}, {}}, Case{{}, {{"RXX4_PORTS", "/tmp/rxx4-no-such-port:" + url}}}})
+    {
+        std::vector<std::string> args = {"--detect", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        FlashProcess flash(args, c.env);
+        ASSERT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+        const auto lines = JsonLines(flash.Output());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front()["event"], "detected") << flash.Output();
+        EXPECT_EQ(lines.front()["port"], url);
+        EXPECT_EQ(lines.front()["model"], "R544");
+        EXPECT_EQ(lines.front()["serial"], "SN0042");
+    }
+}
+
+TEST(FlashNetwork, MainLoadThroughRfc2217SavesAndRestoresTheSettingsByteForByte)
+{
+    // A source name with 0xFF in it: the unit sends it escaped by the server,
+    // and the program must escape it when it writes it back.
+    NetworkUnit net({"--set", "Main.Volume=-35", "--set", "Source8.Name=Caf\xe9\xff\xff"},
+                    Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    FlashProcess flash({"--port", net.server.Url(), "--mcu", Image("R514_ZN782M_XM.s28")});
+    EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
+    EXPECT_NE(flash.Log().find("restore user settings complete"), std::string::npos) << flash.Log();
+
+    // Written back after the load reset them, with the values reported.
+    const auto reset = net.unit.EventsNamed("settings_reset");
+    ASSERT_EQ(reset.size(), 1u);
+    std::map<std::string, SimUnit::Event> written;
+    for (const auto& event : net.unit.EventsNamed("setting"))
+        written[event["key"]] = event;
+    EXPECT_EQ(written.size(), 615u);
+    EXPECT_EQ(written["Main.Volume"]["value"], "-35");
+    EXPECT_EQ(written["Source8.Name"]["value_hex"], "436166E9FFFF");
+    EXPECT_GT(written["Main.Volume"]["t"].get<long>(), reset[0]["t"].get<long>());
+    // The boot-ROM probe's 9600 bit/s and the way back reached the unit's line.
+    EXPECT_TRUE(Contains(SpeedChanges(net.unit), {9600, 115200}))
+        << net.unit.EventsNamed("speed").size();
+    EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
+}
+
+TEST(FlashNetwork, DspAndVideoBoardLoadsThroughRfc2217)
+{
+    // Word lists and a video image heavy with 0xFF bytes.
+    TempDir files("flash-net");
+    std::string words = "DSP image,master\n";
+    for (uint32_t i = 0, x = 1; i < 3000; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        char line[32];
+        std::snprintf(line, sizeof line, "0x%08X,\n", i % 5 == 0 ? 0xFFFFFFFFu : x | 0xFF0000FFu);
+        words += line;
+    }
+    const std::string master = files.Write("master.txt", words);
+    // An erased board (every byte 0xFF) and an image that differs in sector 3
+    // by a mark: the sector's 64 KiB go across, nearly all of them 0xFF.
+    const std::vector<uint8_t> mark = {0x12, 0xFF, 0x34, 0xFF};
+    const std::string zn782m = files.Write(
+        "hx450.s28", "S0030000FC\n" + S2Record(0x100000 + 3 * 0x10000 + 1000, mark) + "\n");
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string result;
+        std::string event; // the unit's event of a part received
+        size_t count;
+    };
+    for (const Case& c : {Case{{"--dsp", master}, "dsp: Program OK", "dsp_image", 1},
+                          Case{{"--hx450", zn782m}, "video: Program OK", "sector", 1}})
+    {
+        NetworkUnit net({}, Ser2net::Mode::Rfc2217);
+        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+        std::vector<std::string> args = {"--port", net.server.Url(), "--retries", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        FlashProcess flash(args);
+        EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+        EXPECT_NE(flash.Output().find(c.result), std::string::npos) << flash.Output();
+        EXPECT_EQ(net.unit.EventsNamed(c.event).size(), c.count) << c.result;
+        EXPECT_TRUE(net.unit.EventsNamed("fault").empty()) << c.result;
+    }
+}
+
+TEST(FlashNetwork, BootRomRevivalThroughRfc2217SetsTheUnitsLineTo9600AndBack)
+{
+    NetworkUnit net({"--recovery"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    FlashProcess flash({"--port", net.server.Url(), "--model", "r544"});
+    EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Log().find("start main recover"), std::string::npos) << flash.Log();
+    EXPECT_FALSE(net.unit.EventsNamed("rom_sync").empty());
+    EXPECT_EQ(net.unit.EventsNamed("checksum").size(), 1u);
+    // The boot ROM listens at 9600 until it has echoed 0xB4, then at 115200.
+    EXPECT_TRUE(Contains(SpeedChanges(net.unit), {9600, 115200}));
+    EXPECT_TRUE(net.unit.EventsNamed("ignored").empty());
+}
+
+TEST(FlashNetwork, RawTcpLoadsButCannotReachTheBootRom)
+{
+    {
+        NetworkUnit net({}, Ser2net::Mode::Raw);
+        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+        FlashProcess flash(
+            {"--port", net.server.Url(), "--mcu", Image("R514_ZN782M_XM.s28"), "--no-settings"});
+        EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+        EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
+        // No speed change and no break over a bare stream: said once, not per request.
+        EXPECT_EQ(Count(flash.Log(), "raw TCP"), 1u) << flash.Log();
+        EXPECT_TRUE(SpeedChanges(net.unit).empty());
+    }
+    {
+        NetworkUnit net({"--recovery"}, Ser2net::Mode::Raw);
+        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+        FlashProcess flash({"--port", net.server.Url(), "--model", "r544"});
+        const int status = flash.Wait();
+        EXPECT_NE(status, 0) << flash.Output() << flash.Log();
+        EXPECT_NE(status, -1) << "did not end in time";
+        EXPECT_NE(flash.Log().find("boot ROM not reachable through"), std::string::npos)
+            << flash.Log();
+        EXPECT_TRUE(net.unit.EventsNamed("rom_download").empty());
+    }
+}
+
+TEST(FlashNetwork, ServerGoneMidLoadIsThePortGoingAway)
+{
+    // Paced like the cable: the image takes about 45 s, the cut comes early.
+    NetworkUnit net({"--line-rate", "11520"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    const std::string url = net.server.Url();
+    FlashProcess flash({"--port", url, "--hx400", Image("ZN782.bin"), "--retries", "0"});
+    ASSERT_TRUE(net.unit.WaitForEvent("block", 30000, nullptr,
+                                      [](const SimUnit::Event& e) { return e["n"] == 10; }));
+    net.server.Kill();
+    EXPECT_EQ(flash.Wait(30000), 1) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Log().find("port " + url + " went away"), std::string::npos) << flash.Log();
+    EXPECT_NE(flash.Output().find("video: "), std::string::npos) << flash.Output();
+    EXPECT_EQ(flash.Output().find("video: Program OK"), std::string::npos) << flash.Output();
+    EXPECT_TRUE(net.unit.EventsNamed("checksum").empty());
+}
+
+TEST(FlashNetwork, PortsThatCannotBeOpenedSayWhy)
+{
+    // A Raw-mode server never answers the com-port option.
+    SimUnit unit;
+    Ser2net raw(unit.LinkPath(), Ser2net::Mode::Raw);
+    ASSERT_TRUE(unit.IsRunning() && raw.IsRunning()) << raw.Log();
+    // A port bound here but not listening: the connection is refused, and no
+    // other program can take the port while the test holds it.
+    const int bound = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    struct Case
+    {
+        std::string port;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"rfc2217://127.0.0.1:" + std::to_string(raw.Port()), "does not speak RFC 2217"},
+          Case{refused, "connection refused"},
+          Case{"socket://127.0.0.1:" + refused.substr(refused.rfind(':') + 1),
+               "connection refused"},
+          Case{"rfc2217://no-such-host.invalid:7000", "unknown host"}})
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string out, log;
+        EXPECT_EQ(RunFlash({"--port", c.port, "--no-settings"}, &out, nullptr, &log, 60000), 3)
+            << c.port << "\n"
+            << out << log;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+        EXPECT_LT(seconds, 30) << c.port;
+        const size_t line = log.find("error opening " + c.port + ": ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(c.reason), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("no unit was found"), std::string::npos) << log;
+    }
+    close(bound);
+}
