@@ -4,6 +4,7 @@
 #include "CComPort.h"
 #include "CDeadline.h"
 #include "CPatientLink.h"
+#include "LogText.h"
 
 #include <wx/log.h>
 
@@ -32,9 +33,21 @@ bool CBootRom::IsReadyStatus(const unsigned char* reply, int length)
     return length == 2 && (reply[0] & kSrdReady) != 0;
 }
 
+bool CBootRom::Reachable(const CComPort& port)
+{
+    if (!port.IsOpen() || port.CanControlLine())
+        return true;
+    wxLogMessage("boot ROM not reachable through %s: a raw TCP port cannot switch to %d bit/s; "
+                 "use rfc2217:// or a local port for a unit in recovery mode",
+                 LogText(port.GetPortName()), kBaudRate);
+    return false;
+}
+
 bool CBootRom::Sync(CPatientLink& link)
 {
     CComPort& port = link.Port();
+    if (!Reachable(port))
+        return false;
     port.SetBaudRate(kBaudRate);
     port.Purge();
     // A write that fails means no boot ROM can be reached this way.
@@ -63,9 +76,15 @@ bool CBootRom::Sync(CPatientLink& link)
     return true;
 }
 
-int CBootRom::Probe(const std::vector<CComPort*>& ports, const StopCheck& stop)
+int CBootRom::Probe(const std::vector<CComPort*>& given, const StopCheck& stop)
 {
     const auto stopped = [&stop] { return stop && stop(); };
+    std::vector<CComPort*> ports = given;
+    for (CComPort*& port : ports)
+    {
+        if (port != nullptr && !Reachable(*port))
+            port = nullptr;
+    }
     for (int i = 0; i < kSyncFillers; ++i)
     {
         for (CComPort* port : ports)

@@ -37,17 +37,22 @@ public:
     static constexpr int kStatusReplyMs = 1000;
     static constexpr unsigned kSrdReady = 0x80;
 
+    // Whether the boot ROM can be reached through the open port: not through
+    // a raw TCP port (socket://), which cannot switch to 9600 bit/s; that is
+    // logged ("boot ROM not reachable through ...").
+    static bool Reachable(const CComPort& port);
+
     // Sets the link's port to 9600 bit/s, discards what it received, and
     // runs the sequence above. True when the boot ROM answered it; false when
-    // it did not, a write failed, or stopped. Logs "synced with Renesas boot
-    // loader" on success only.
+    // it did not, the port cannot reach it (Reachable), a write failed, or
+    // stopped. Logs "synced with Renesas boot loader" on success only.
     static bool Sync(CPatientLink& link);
 
     // The same sequence on every open port of ports (already at 9600 bit/s;
-    // null or closed ones take no part). A port whose write fails is closed
-    // and takes no further part. Returns the index of the first port in
-    // order that answered as a boot ROM, or -1 (none, or stopped). Logs
-    // nothing.
+    // null or closed ones take no part, nor do those Reachable refuses). A
+    // port whose write fails is closed and takes no further part. Returns the
+    // index of the first port in order that answered as a boot ROM, or -1
+    // (none, or stopped). Logs nothing else.
     static int Probe(const std::vector<CComPort*>& ports, const StopCheck& stop);
 
     // Whether a reply to the status command comes from a ready boot ROM.

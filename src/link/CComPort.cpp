@@ -32,9 +32,9 @@ void CComPort::EnumeratePorts(wxArrayString& ports)
 bool CComPort::Open(const wxString& portName, int bitRate)
 {
     Close();
-    auto device = CSerialDevice::Create();
+    auto device = CSerialDevice::ForPort(portName);
     wxString error;
-    const wxString path = CSerialDevice::PathForName(portName);
+    const wxString path = CSerialDevice::OpenPathFor(portName);
     if (!device->Open(path, bitRate, error))
     {
         // A bare name ("-com unit") is looked for in the system's device
@@ -65,6 +65,11 @@ void CComPort::Close()
 bool CComPort::IsOpen() const
 {
     return m_device != nullptr;
+}
+
+bool CComPort::CanControlLine() const
+{
+    return m_device && m_device->CanControlLine();
 }
 
 bool CComPort::SetBaudRate(int bitRate)

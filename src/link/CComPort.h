@@ -47,13 +47,19 @@ public:
     static void EnumeratePorts(wxArrayString& ports);
 
     // Closes the port if open, then opens portName (a device path, kept exactly
-    // as written; a name without "/" is taken under /dev/) at bitRate with the
+    // as written; a name without "/" is taken under /dev/; or a serial server
+    // on the network, rfc2217://HOST:PORT or socket://HOST:PORT, see
+    // NetworkPort.h and SerialDeviceRfc2217.h) at bitRate with the
     // fixed line settings and a read time-out of 1000 ms. Returns false and
     // leaves the port closed on failure; GetLastErrorText() then says why.
     bool Open(const wxString& portName, int bitRate);
     // Closes the port if open; no effect if closed.
     void Close();
     bool IsOpen() const;
+    // Whether bit rate changes and breaks reach the line: true for a local
+    // port and an rfc2217:// one, false for a raw TCP port (socket://), over
+    // which they succeed without effect (logged once). False when closed.
+    bool CanControlLine() const;
     // The name given to the last successful Open (empty when never opened).
     const wxString& GetPortName() const { return m_portName; }
     // Why the last Open failed and what to do, as a short lower-case text that

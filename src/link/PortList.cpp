@@ -1,9 +1,9 @@
 #include "PortList.h"
 
+#include "NetworkPort.h"
 #include "SerialDevice.h"
 
 #include <wx/filefn.h>
-#include <wx/tokenzr.h>
 #include <wx/utils.h>
 
 namespace PortList
@@ -15,8 +15,33 @@ const char* const ExtraPortsVariable = "RXX4_EXTRA_PORTS";
 wxArrayString Split(const wxString& list)
 {
     // wxPATH_SEP is the separator of the PATH variable: ":" on POSIX (device
-    // paths hold no colon), ";" on Windows (COM names hold no semicolon).
-    return wxStringTokenize(list, wxPATH_SEP, wxTOKEN_STRTOK);
+    // paths hold no colon), ";" on Windows (COM names hold no semicolon). A
+    // network port name has colons of its own ("rfc2217://host:7000"): it
+    // runs to the separator after its port number.
+    const wxString separator = wxPATH_SEP;
+    wxArrayString entries;
+    size_t pos = 0;
+    while (pos <= list.length())
+    {
+        const wxString rest = list.Mid(pos);
+        size_t length = NetworkPort::LengthAtStart(rest);
+        if (length == 0)
+        {
+            const size_t next = rest.find(separator);
+            length = next == wxString::npos ? rest.length() : next;
+        }
+        else
+        {
+            // Whatever follows the port up to the separator belongs to the
+            // entry too (and makes it a malformed name the open reports).
+            const size_t next = rest.find(separator, length);
+            length = next == wxString::npos ? rest.length() : next;
+        }
+        if (length > 0)
+            entries.Add(rest.Left(length));
+        pos += length + separator.length();
+    }
+    return entries;
 }
 
 void Enumerate(wxArrayString& ports)

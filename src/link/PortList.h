@@ -5,12 +5,12 @@
 // By default it is the serial devices the system has (CSerialDevice::Enumerate).
 // Two environment variables change it, each a list of port names (device paths
 // on POSIX) separated by the system's path-list separator (":" on POSIX, ";" on
-// Windows), empty entries ignored:
+// Windows), empty entries ignored; a network port name such as
+// rfc2217://192.168.1.20:7000 (NetworkPort.h) keeps its own colons:
 //
 //   RXX4_EXTRA_PORTS  ports added after the system's own, for devices that no
-//                     scan finds: the pseudo-terminals of serial-over-network
-//                     bridges, for example. A name already listed is not added
-//                     twice.
+//                     scan finds: serial servers on the network, for example. A name already listed
+//                     is not added twice.
 //   RXX4_PORTS        the ONLY ports: the system is not asked and
 //                     RXX4_EXTRA_PORTS is ignored. Set but empty, there are no
 //                     ports at all. Tests set it so that a search never sends a

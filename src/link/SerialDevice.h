@@ -7,7 +7,8 @@
 
 // The operating system's side of a serial port: the only place where CComPort
 // meets system calls. One implementation per platform (SerialDevicePosix.cpp
-// here; a Win32 one can sit beside it). A device object is open from a
+// here; a Win32 one can sit beside it), and two for serial servers on the
+// network (SerialDeviceRfc2217, SerialDeviceSocket). A device object is open from a
 // successful Open until it is destroyed. One thread at a time.
 class CSerialDevice
 {
@@ -31,7 +32,15 @@ public:
     virtual bool Purge() = 0;
     virtual bool SetBreak() = 0;
     virtual bool ClearBreak() = 0;
+    // Whether bit rate changes and breaks reach the line (not over raw TCP).
+    virtual bool CanControlLine() const { return true; }
 
+    // A closed device for the port name: a network device for rfc2217:// and
+    // socket:// names (NetworkPort.h), else one of this platform.
+    static std::unique_ptr<CSerialDevice> ForPort(const wxString& name);
+    // The path to give the device's Open for a port name as the user wrote it:
+    // a network name as it is, else PathForName.
+    static wxString OpenPathFor(const wxString& name);
     // A closed device of this platform.
     static std::unique_ptr<CSerialDevice> Create();
     // Appends the system's serial ports to ports, sorted.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+// One outgoing TCP connection to a serial server on the network, with timed
+// receives and bounded sends. The program only ever connects where the user
+// pointed it; nothing here listens.
+//
+// Small writes go out at once (TCP_NODELAY): the unit's protocol is a chain
+// of short queries and one-byte acknowledgements, and Nagle's algorithm
+// meeting the server's delayed acknowledgement would add some 40 ms to each.
+//
+// One implementation per platform (TcpConnectionPosix.cpp here). One thread
+// at a time.
+class CTcpConnection
+{
+public:
+    CTcpConnection() = default;
+    ~CTcpConnection(); // closes
+    CTcpConnection(const CTcpConnection&) = delete;
+    CTcpConnection& operator=(const CTcpConnection&) = delete;
+
+    // Resolves host and connects to port, trying each address in turn, within
+    // timeoutMs for each. On failure returns false with a short lower-case
+    // reason and what to do in errorText ("unknown host ...", "connection
+    // refused by ...", "no answer from ... within ...").
+    bool Connect(const wxString& host, int port, int timeoutMs, wxString& errorText);
+    void Close();
+    bool IsOpen() const;
+
+    // Waits up to timeoutMs (0: not at all) for bytes and takes up to size of
+    // them. Returns the count (> 0), 0 when nothing came in time, or -1 when
+    // the server closed the connection or it failed.
+    int Receive(uint8_t* buffer, int size, int timeoutMs);
+    // Hands every byte to the system, waiting while its send queue is full,
+    // but no longer than timeoutMs in all. Stores how many went in sent. True
+    // only if all of them did; false also when the connection failed.
+    bool Send(const uint8_t* data, int length, int timeoutMs, int& sent);
+
+private:
+#ifdef _WIN32
+    using Socket = uintptr_t;
+    static constexpr Socket kNoSocket = ~static_cast<uintptr_t>(0);
+#else
+    using Socket = int;
+    static constexpr Socket kNoSocket = -1;
+#endif
+    Socket m_socket = kNoSocket;
+};
