@@ -85,7 +85,7 @@ TEST(FlashNetwork, FindsTheUnitByItsUrlOrInThePortList)
         const auto lines = JsonLines(flash.Output());
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front()["event"], "detected") << flash.Output();
-        EXPECT_EQ(lines.front()["port"], url);
+        EXPECT_NE(flash.Log().find("found R544 on " + url), std::string::npos) << flash.Log();
         EXPECT_EQ(lines.front()["model"], "R544");
         EXPECT_EQ(lines.front()["serial"], "SN0042");
     }
@@ -183,7 +183,7 @@ TEST(FlashNetwork, RawTcpLoadsButCannotReachTheBootRom)
         EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
         EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
         // No speed change and no break over a bare stream: said once, not per request.
-        EXPECT_EQ(Count(flash.Log(), "raw TCP"), 1u) << flash.Log();
+        EXPECT_EQ(Count(flash.Log(), net.server.Url() + " is raw TCP"), 1u) << flash.Log();
         EXPECT_TRUE(SpeedChanges(net.unit).empty());
     }
     {
