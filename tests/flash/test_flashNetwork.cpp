@@ -190,9 +190,8 @@ TEST(FlashNetwork, RawTcpLoadsButCannotReachTheBootRom)
         NetworkUnit net({"--recovery"}, Ser2net::Mode::Raw);
         ASSERT_TRUE(net.IsRunning()) << net.server.Log();
         FlashProcess flash({"--port", net.server.Url(), "--model", "r544"});
-        const int status = flash.Wait();
-        EXPECT_NE(status, 0) << flash.Output() << flash.Log();
-        EXPECT_NE(status, -1) << "did not end in time";
+        // Without the boot ROM nothing answers: no unit found.
+        EXPECT_EQ(flash.Wait(), 3) << flash.Output() << flash.Log();
         EXPECT_NE(flash.Log().find("boot ROM not reachable through"), std::string::npos)
             << flash.Log();
         EXPECT_TRUE(net.unit.EventsNamed("rom_download").empty());
