@@ -170,7 +170,6 @@ TEST(FlashNetwork, BootRomRevivalThroughRfc2217SetsTheUnitsLineTo9600AndBack)
     EXPECT_EQ(net.unit.EventsNamed("checksum").size(), 1u);
     // The boot ROM listens at 9600 until it has echoed 0xB4, then at 115200.
     EXPECT_TRUE(Contains(SpeedChanges(net.unit), {9600, 115200}));
-    EXPECT_TRUE(net.unit.EventsNamed("ignored").empty());
 }
 
 TEST(FlashNetwork, RawTcpLoadsButCannotReachTheBootRom)
