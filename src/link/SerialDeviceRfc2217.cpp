@@ -240,7 +240,7 @@ void CSerialDeviceRfc2217::Handle(const Event& event, size_t dataAt)
             const uint8_t command = static_cast<uint8_t>(code - kServerReply);
             ++m_answers[command];
             m_lastValue[command].assign(event.payload.begin() + 1, event.payload.end());
-            if (command == kPurgeData)
+            if (command == kPurgeData && m_purging)
                 m_dataPos = std::max(m_dataPos, std::min(dataAt, m_data.size()));
         }
         break;
@@ -377,7 +377,9 @@ bool CSerialDeviceRfc2217::Purge()
     // What the server still holds for us goes at the server; what is on its
     // way goes at the fence (its answer).
     m_dataPos = m_data.size();
+    m_purging = true;
     const bool answered = Ask(kPurgeData, {kPurgeBoth}, nullptr);
+    m_purging = false;
     if (!answered)
         m_dataPos = m_data.size();
     return answered;
