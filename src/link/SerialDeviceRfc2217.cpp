@@ -349,22 +349,12 @@ bool CSerialDeviceRfc2217::WriteAll(const unsigned char* data, int length, int t
             written += chunk;
             continue;
         }
-        // Count the unit's bytes that went whole; a 0xFF whose first half
-        // went is complete as soon as the next send starts.
-        int at = 0;
-        for (int i = 0; i < chunk && at < sent; ++i)
-        {
-            const int size = data[written + i] == CTelnetStream::kIac ? 2 : 1;
-            if (at + size > sent)
-            {
-                m_owedIac = true;
-                at = sent;
-                ++written;
-                break;
-            }
-            at += size;
-            ++written;
-        }
+        // A 0xFF whose first half went is complete as soon as the next send
+        // starts, so it counts as written.
+        bool halfEscaped = false;
+        written += static_cast<int>(CTelnetStream::DataBytesSent(
+            data + written, static_cast<size_t>(chunk), static_cast<size_t>(sent), halfEscaped));
+        m_owedIac = m_owedIac || halfEscaped;
         if (!m_connection.IsOpen() || !deadline.Expired())
             Fail();
         return false;

@@ -137,4 +137,25 @@ TEST(TelnetStream, EscapedDataAndCommandsReadBackAsSent)
     }
 }
 
+TEST(TelnetStream, APartlySentWriteCountsTheUnitsBytesThatWent)
+{
+    const Bytes data = {'a', 0xFF, 'b', 0xFF}; // on the wire: a FF FF b FF FF
+    struct Case
+    {
+        size_t wireSent;
+        size_t bytes;
+        bool half;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, false}, {2, 2, true}, {3, 2, false},
+                          {4, 3, false}, {5, 4, true},  {6, 4, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wireSent);
+        bool half = !c.half;
+        EXPECT_EQ(CTelnetStream::DataBytesSent(data.data(), data.size(), c.wireSent, half),
+                  c.bytes);
+        EXPECT_EQ(half, c.half);
+    }
+}
+
 } // namespace
