@@ -54,4 +54,10 @@ bool UnitReplies(const uint8_t* data, size_t size);
 // the stream worked out on its own.
 bool LoaderReplies(const uint8_t* data, size_t size);
 
+// What a serial server sends on an rfc2217:// port, through the telnet reader:
+// the unit's bytes and the server's commands come out the same however the
+// input is cut into pieces, and the input taken as the unit's bytes, escaped
+// as the program sends them, reads back unchanged.
+bool TelnetServerBytes(const uint8_t* data, size_t size);
+
 } // namespace rxx4fuzz

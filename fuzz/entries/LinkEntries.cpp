@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "CComPort.h"
+#include "TelnetStream.h"
 #include "UnitProtocol.h"
 
 #include <algorithm>
@@ -293,6 +294,56 @@ bool LoaderReplies(const uint8_t* data, size_t size)
     }
     cable.DrainSent();
     return ok;
+}
+
+bool TelnetServerBytes(const uint8_t* data, size_t size)
+{
+    using Event = CTelnetStream::Event;
+    using Bytes = std::vector<uint8_t>;
+    // The whole input at once.
+    CTelnetStream whole;
+    Bytes wholeData;
+    std::vector<Event> wholeEvents;
+    whole.Take(data, size, wholeData, wholeEvents);
+
+    // The same input cut as TCP might cut it: piece lengths from the input's
+    // own bytes. Data and commands must not depend on the cuts.
+    CTelnetStream cut;
+    Bytes cutData;
+    std::vector<Event> cutEvents;
+    for (size_t at = 0; at < size;)
+    {
+        const size_t piece = std::min<size_t>(1 + data[at] % 7, size - at);
+        const size_t before = cutData.size();
+        std::vector<Event> events;
+        cut.Take(data + at, piece, cutData, events);
+        for (Event& e : events)
+        {
+            e.dataBefore += before;
+            cutEvents.push_back(e);
+        }
+        at += piece;
+    }
+    bool ok =
+        cutData == wholeData && cutEvents.size() == wholeEvents.size() && wholeData.size() <= size;
+    for (size_t i = 0; ok && i < wholeEvents.size(); ++i)
+    {
+        const Event& a = wholeEvents[i];
+        const Event& b = cutEvents[i];
+        ok = a.kind == b.kind && a.option == b.option && a.payload == b.payload &&
+             a.dataBefore == b.dataBefore && a.dataBefore <= wholeData.size() &&
+             a.payload.size() <= CTelnetStream::kMaxSubnegotiation;
+    }
+
+    // The input as the unit's bytes, escaped as the program sends them, reads
+    // back unchanged and without commands.
+    Bytes wire;
+    CTelnetStream::EscapeData(data, size, wire);
+    CTelnetStream back;
+    Bytes backData;
+    std::vector<Event> backEvents;
+    back.Take(wire.data(), wire.size(), backData, backEvents);
+    return ok && backEvents.empty() && backData == Bytes(data, data + size);
 }
 
 } // namespace rxx4fuzz

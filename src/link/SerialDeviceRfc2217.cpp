@@ -240,7 +240,7 @@ void CSerialDeviceRfc2217::Handle(const Event& event, size_t dataAt)
             const uint8_t command = static_cast<uint8_t>(code - kServerReply);
             ++m_answers[command];
             m_lastValue[command].assign(event.payload.begin() + 1, event.payload.end());
-            if (command == kPurgeData)
+            if (command == kPurgeData && m_purging)
                 m_dataPos = std::max(m_dataPos, std::min(dataAt, m_data.size()));
         }
         break;
@@ -349,22 +349,12 @@ bool CSerialDeviceRfc2217::WriteAll(const unsigned char* data, int length, int t
             written += chunk;
             continue;
         }
-        // Count the unit's bytes that went whole; a 0xFF whose first half
-        // went is complete as soon as the next send starts.
-        int at = 0;
-        for (int i = 0; i < chunk && at < sent; ++i)
-        {
-            const int size = data[written + i] == CTelnetStream::kIac ? 2 : 1;
-            if (at + size > sent)
-            {
-                m_owedIac = true;
-                at = sent;
-                ++written;
-                break;
-            }
-            at += size;
-            ++written;
-        }
+        // A 0xFF whose first half went is complete as soon as the next send
+        // starts, so it counts as written.
+        bool halfEscaped = false;
+        written += static_cast<int>(CTelnetStream::DataBytesSent(
+            data + written, static_cast<size_t>(chunk), static_cast<size_t>(sent), halfEscaped));
+        m_owedIac = m_owedIac || halfEscaped;
         if (!m_connection.IsOpen() || !deadline.Expired())
             Fail();
         return false;
@@ -377,7 +367,9 @@ bool CSerialDeviceRfc2217::Purge()
     // What the server still holds for us goes at the server; what is on its
     // way goes at the fence (its answer).
     m_dataPos = m_data.size();
+    m_purging = true;
     const bool answered = Ask(kPurgeData, {kPurgeBoth}, nullptr);
+    m_purging = false;
     if (!answered)
         m_dataPos = m_data.size();
     return answered;

@@ -90,6 +90,7 @@ private:
     std::vector<uint8_t> m_data; // the unit's bytes not read yet, from m_dataPos
     size_t m_dataPos = 0;
     bool m_failed = false;          // the connection ended
+    bool m_purging = false;         // a purge waits for its answer (the fence)
     bool m_owedIac = false;         // the second byte of an escaped 0xFF is still to go
     bool m_comPortAccepted = false; // the server said DO COM-PORT-OPTION
     bool m_comPortRefused = false;  // the server said DONT COM-PORT-OPTION

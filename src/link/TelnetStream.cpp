@@ -121,6 +121,26 @@ void CTelnetStream::EscapeData(const uint8_t* bytes, size_t length, std::vector<
     }
 }
 
+size_t CTelnetStream::DataBytesSent(const uint8_t* data, size_t length, size_t wireSent,
+                                    bool& halfEscaped)
+{
+    halfEscaped = false;
+    size_t wire = 0;
+    size_t count = 0;
+    while (count < length && wire < wireSent)
+    {
+        const size_t size = data[count] == kIac ? 2 : 1;
+        if (wire + size > wireSent)
+        {
+            halfEscaped = true;
+            return count + 1;
+        }
+        wire += size;
+        ++count;
+    }
+    return count;
+}
+
 void CTelnetStream::AppendCommand(uint8_t verb, uint8_t option, std::vector<uint8_t>& out)
 {
     out.push_back(kIac);

@@ -68,6 +68,11 @@ public:
 
     // Appends bytes to out with every 0xFF doubled.
     static void EscapeData(const uint8_t* bytes, size_t length, std::vector<uint8_t>& out);
+    // How many bytes of data went whole when the first wireSent bytes of
+    // their escaped form did. A 0xFF of which only the first half went counts
+    // as gone, and halfEscaped says so: its second half must open the next send.
+    static size_t DataBytesSent(const uint8_t* data, size_t length, size_t wireSent,
+                                bool& halfEscaped);
     // Appends IAC verb option.
     static void AppendCommand(uint8_t verb, uint8_t option, std::vector<uint8_t>& out);
     // Appends IAC SB option payload IAC SE, 0xFF in the payload doubled.

@@ -36,6 +36,7 @@ const Target kTargets[] = {
     {"serial_lines", rxx4fuzz::SerialLines},
     {"unit_replies", rxx4fuzz::UnitReplies},
     {"loader_replies", rxx4fuzz::LoaderReplies},
+    {"telnet_stream", rxx4fuzz::TelnetServerBytes},
 };
 
 std::vector<std::string> FilesIn(const std::string& folder)

@@ -3,6 +3,7 @@
 
 #include "PortList.h"
 #include "CComPort.h"
+#include "NetworkPort.h"
 
 #include <gtest/gtest.h>
 
@@ -92,3 +93,67 @@ TEST(PortList, SplitKeepsNamesAsWritten)
 }
 
 } // namespace
+
+TEST(PortList, SplitKeepsTheColonsOfNetworkPortNames)
+{
+    const wxArrayString parts =
+        PortList::Split("rfc2217://127.0.0.1:7001:/dev/pts/3:socket://bench-3.local:4001::"
+                        "RFC2217://[::1]:7002:rfc2217://host:7003x:/dev/ttyS0");
+    ASSERT_EQ(parts.size(), 6u);
+    EXPECT_EQ(parts[0], "rfc2217://127.0.0.1:7001");
+    EXPECT_EQ(parts[1], "/dev/pts/3");
+    EXPECT_EQ(parts[2], "socket://bench-3.local:4001");
+    EXPECT_EQ(parts[3], "RFC2217://[::1]:7002");
+    // Whatever follows a port number stays with the name, whose open says why
+    // it is wrong.
+    EXPECT_EQ(parts[4], "rfc2217://host:7003x");
+    EXPECT_EQ(parts[5], "/dev/ttyS0");
+}
+
+TEST(NetworkPort, NamesAreParsedOrRefusedWithAReason)
+{
+    struct Case
+    {
+        const char* name;
+        bool ok;
+        NetworkPort::Scheme scheme;
+        const char* host;
+        int port;
+        const char* reason; // a fragment of why, when refused
+    };
+    const NetworkPort::Scheme r = NetworkPort::Scheme::Rfc2217;
+    const NetworkPort::Scheme s = NetworkPort::Scheme::Socket;
+    const Case cases[] = {
+        {"rfc2217://127.0.0.1:7001", true, r, "127.0.0.1", 7001, ""},
+        {"Socket://bench-3.local:1", true, s, "bench-3.local", 1, ""},
+        {"rfc2217://[fe80::1]:65535", true, r, "fe80::1", 65535, ""},
+        {"rfc2217://host", false, r, "", 0, "no port number"},
+        {"rfc2217://:7000", false, r, "", 0, "host"},
+        {"rfc2217://host:0", false, r, "", 0, "1 to 65535"},
+        {"rfc2217://host:65536", false, r, "", 0, "1 to 65535"},
+        {"rfc2217://host:70a", false, r, "", 0, "1 to 65535"},
+        {"rfc2217://host:+70", false, r, "", 0, "1 to 65535"},
+        {"rfc2217://fe80::1:7000", false, r, "", 0, "brackets"},
+        {"rfc2217://[fe80::1]7000", false, r, "", 0, "malformed"},
+        {"rfc2217://user@host:7000", false, r, "", 0, "host"},
+        {"rfc2217://host/x:7000", false, r, "", 0, "host"},
+        {"/dev/ttyUSB0", false, r, "", 0, "not a network port"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NetworkPort::Address address;
+        wxString why;
+        ASSERT_EQ(NetworkPort::Parse(c.name, address, why), c.ok) << why;
+        if (c.ok)
+        {
+            EXPECT_EQ(address.scheme, c.scheme);
+            EXPECT_EQ(address.host, c.host);
+            EXPECT_EQ(address.port, c.port);
+        }
+        else
+        {
+            EXPECT_TRUE(why.Contains(c.reason)) << why;
+        }
+    }
+}
