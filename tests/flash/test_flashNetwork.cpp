@@ -241,7 +241,9 @@ TEST(FlashNetwork, PortsThatCannotBeOpenedSayWhy)
           Case{refused, "connection refused"},
           Case{"socket://127.0.0.1:" + refused.substr(refused.rfind(':') + 1),
                "connection refused"},
-          Case{"rfc2217://no-such-host.invalid:7000", "unknown host"}})
+          // "unknown host ...", or "cannot look up the host ... now" where no
+          // name service answers.
+          Case{"rfc2217://no-such-host.invalid:7000", "host no-such-host.invalid"}})
     {
         const auto start = std::chrono::steady_clock::now();
         std::string out, log;
