@@ -2,6 +2,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -53,9 +54,47 @@ wxString UserFolder(const char* variable, const char* belowHome)
     return folder.GetPath();
 }
 
+#ifdef _WIN32
+namespace
+{
+// HOME is normally unset on Windows: the user's folders come from the system,
+// through the toolkit. The local one (not roamed between PCs) is the parent of
+// the program's own local data folder.
+wxString WindowsFolder(bool local)
+{
+    const wxStandardPaths& paths = wxStandardPaths::Get();
+    wxString base = paths.GetUserConfigDir();
+    if (local)
+    {
+        wxFileName own = wxFileName::DirName(paths.GetUserLocalDataDir());
+        own.RemoveLastDir();
+        base = own.GetPath();
+    }
+    if (base.empty())
+        return base;
+    wxFileName folder(base, "");
+    folder.AppendDir("rxx4-loader");
+    return folder.GetPath();
+}
+} // namespace
+#endif
+
 wxString StateFolder()
 {
+#ifdef _WIN32
+    return WindowsFolder(true);
+#else
     return UserFolder("XDG_STATE_HOME", ".local/state");
+#endif
+}
+
+wxString DataFolder()
+{
+#ifdef _WIN32
+    return WindowsFolder(false);
+#else
+    return UserFolder("XDG_DATA_HOME", ".local/share");
+#endif
 }
 
 Opened Open(const wxString& path, const char* program)
