@@ -1,6 +1,7 @@
 #include "LogFile.h"
 
 #include <wx/filename.h>
+#include <wx/wxcrt.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -20,7 +21,7 @@ wxString ErrnoText(int err)
 // null with the system's reason in why.
 std::FILE* OpenForAppending(const wxString& path, wxString& why)
 {
-    std::FILE* file = std::fopen(path.fn_str(), "a");
+    std::FILE* file = wxFopen(path, "a");
     if (file == nullptr)
     {
         why = ErrnoText(errno);

@@ -2,6 +2,8 @@
 
 #include "CDeadline.h"
 
+#include <wx/wxcrt.h>
+
 #include <algorithm>
 #include <vector>
 
