@@ -19,6 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything static: the programs import system DLLs only, so nothing has to be
 # shipped beside them (no libstdc++, libgcc or winpthread DLL).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # The wx-config of the cross wxMSW, not the build machine's.
 if(RXX4_WX_PREFIX)
