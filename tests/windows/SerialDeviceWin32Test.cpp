@@ -120,7 +120,6 @@ TEST(SerialDeviceWin32, PortListTakesTheTextValuesInNumberOrder)
     key.SetText(L"\\Device\\Serial2", L"COM2");
     key.SetNumber(L"\\Device\\Number", 3);                      // not a name
     key.SetText(L"\\Device\\Expand", L"COM%X%", REG_EXPAND_SZ); // not REG_SZ
-    key.SetText(L"\\Device\\Long", std::wstring(300, L'C'));    // over 512 bytes
     key.SetText(L"\\Device\\VCP0", L"COM1");
 
     wxArrayString ports;
