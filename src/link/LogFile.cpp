@@ -1,10 +1,14 @@
 #include "LogFile.h"
 
 #include <wx/filename.h>
-#include <wx/wxcrt.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/wxcrt.h>
+
+#ifdef _WIN32
+#include <shlobj.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -59,18 +63,11 @@ wxString UserFolder(const char* variable, const char* belowHome)
 namespace
 {
 // HOME is normally unset on Windows: the user's folders come from the system,
-// through the toolkit. The local one (not roamed between PCs) is the parent of
-// the program's own local data folder.
-wxString WindowsFolder(bool local)
+// through the toolkit. %APPDATA% roams with the user between PCs,
+// %LOCALAPPDATA% stays on this one.
+wxString WindowsFolder(int csidl)
 {
-    const wxStandardPaths& paths = wxStandardPaths::Get();
-    wxString base = paths.GetUserConfigDir();
-    if (local)
-    {
-        wxFileName own = wxFileName::DirName(paths.GetUserLocalDataDir());
-        own.RemoveLastDir();
-        base = own.GetPath();
-    }
+    const wxString base = wxStandardPaths::MSWGetShellDir(csidl);
     if (base.empty())
         return base;
     wxFileName folder(base, "");
@@ -83,7 +80,7 @@ wxString WindowsFolder(bool local)
 wxString StateFolder()
 {
 #ifdef _WIN32
-    return WindowsFolder(true);
+    return WindowsFolder(CSIDL_LOCAL_APPDATA);
 #else
     return UserFolder("XDG_STATE_HOME", ".local/state");
 #endif
@@ -92,7 +89,7 @@ wxString StateFolder()
 wxString DataFolder()
 {
 #ifdef _WIN32
-    return WindowsFolder(false);
+    return WindowsFolder(CSIDL_APPDATA);
 #else
     return UserFolder("XDG_DATA_HOME", ".local/share");
 #endif
