@@ -1,9 +1,10 @@
 // Writes the program's icon (an XPM file with one character per pixel and
 // "#RRGGBB" or "None" colours) as a PNG of its own size, for the desktop's icon
-// theme. Runs at build time. (The scalable icon is drawn as shapes by hand:
+// theme, or as a Windows icon (.ico) holding that PNG, for the program's icon
+// resource. Runs at build time. (The scalable icon is drawn as shapes by hand:
 // rxx4-loader.svg beside this file.)
 //
-// usage: rxx4-icon-export ICON.xpm OUT.png
+// usage: rxx4-icon-export ICON.xpm OUT.png|OUT.ico
 
 #include <zlib.h>
 
@@ -124,7 +125,7 @@ void Chunk(std::string& png, const char* type, const std::string& data)
     PutBE32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
-bool WritePng(const char* path, const Picture& picture)
+std::string PngBytes(const Picture& picture)
 {
     std::string raw; // each row: filter byte 0, then RGBA
     for (int y = 0; y < picture.height; ++y)
@@ -143,7 +144,7 @@ bool WritePng(const char* path, const Picture& picture)
     std::string packed(packedSize, '\0');
     if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
                   reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK)
-        return false;
+        return std::string();
     packed.resize(packedSize);
 
     std::string header;
@@ -156,8 +157,53 @@ bool WritePng(const char* path, const Picture& picture)
     Chunk(png, "IHDR", header);
     Chunk(png, "IDAT", packed);
     Chunk(png, "IEND", std::string());
+    return png;
+}
+
+void PutLE16(std::string& out, uint16_t v)
+{
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+}
+
+void PutLE32(std::string& out, uint32_t v)
+{
+    PutLE16(out, uint16_t(v & 0xFFFF));
+    PutLE16(out, uint16_t(v >> 16));
+}
+
+// An icon file with one image stored as PNG (Windows reads those since Vista):
+// the header, one directory entry, the PNG.
+std::string IcoBytes(const Picture& picture, const std::string& png)
+{
+    std::string ico;
+    PutLE16(ico, 0); // reserved
+    PutLE16(ico, 1); // an icon
+    PutLE16(ico, 1); // one image
+    ico += char(picture.width >= 256 ? 0 : picture.width);
+    ico += char(picture.height >= 256 ? 0 : picture.height);
+    ico += '\0';      // no palette
+    ico += '\0';      // reserved
+    PutLE16(ico, 1);  // colour planes
+    PutLE16(ico, 32); // bits per pixel
+    PutLE32(ico, uint32_t(png.size()));
+    PutLE32(ico, uint32_t(ico.size() + 4));
+    return ico + png;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool WriteIcon(const char* path, const Picture& picture)
+{
+    const std::string png = PngBytes(picture);
+    if (png.empty())
+        return false;
     std::ofstream out(path, std::ios::binary);
-    out << png;
+    out << (EndsWith(path, ".ico") ? IcoBytes(picture, png) : png);
     return bool(out);
 }
 
@@ -167,7 +213,7 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s ICON.xpm OUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ICON.xpm OUT.png|OUT.ico\n", argv[0]);
         return 2;
     }
     Picture picture;
@@ -176,7 +222,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: not an XPM with one character per pixel\n", argv[1]);
         return 1;
     }
-    if (!WritePng(argv[2], picture))
+    if (!WriteIcon(argv[2], picture))
     {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;

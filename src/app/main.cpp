@@ -14,6 +14,7 @@ wxIMPLEMENT_APP_NO_MAIN(upgradeApp);
 namespace
 {
 
+#ifndef __WXMSW__
 bool IsSet(const char* name)
 {
     const char* value = std::getenv(name);
@@ -31,9 +32,33 @@ int NoDisplay(const char* why)
                  why);
     return -1;
 }
+#endif
 
+// The run after the toolkit has started: OnInit, the event loop, OnExit.
+int RunApp()
+{
+    int status = -1;
+    if (wxTheApp->CallOnInit())
+    {
+        // OnExit only after a start-up that went through, as wxEntry does.
+        status = wxTheApp->OnRun();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return status;
+}
 } // namespace
 
+#ifdef __WXMSW__
+// Windows starts a GUI program here; the toolkit reads the command line from
+// the system in wide characters, so any file name the user gives survives.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+{
+    if (!wxEntryStart(instance, nullptr, nullptr, show))
+        return -1;
+    return RunApp();
+}
+#else
 int main(int argc, char** argv)
 {
 #ifdef __WXGTK__
@@ -61,13 +86,6 @@ int main(int argc, char** argv)
                       display != nullptr ? display : "");
         return NoDisplay(why);
     }
-    int status = -1;
-    if (wxTheApp->CallOnInit())
-    {
-        // OnExit only after a start-up that went through, as wxEntry does.
-        status = wxTheApp->OnRun();
-        wxTheApp->OnExit();
-    }
-    wxEntryCleanup();
-    return status;
+    return RunApp();
 }
+#endif

@@ -7,7 +7,8 @@
 //
 // A working directory that cannot be written (the program started from "/" or
 // from a desktop menu) moves the log to the user's state folder,
-// $XDG_STATE_HOME/rxx4-loader/ (by default ~/.local/state/rxx4-loader/); the
+// $XDG_STATE_HOME/rxx4-loader/ (by default ~/.local/state/rxx4-loader/; on
+// Windows %LOCALAPPDATA%\rxx4-loader\); the
 // standard error stream says so at once, and GetPlaceNote gives the log line
 // that says so. No toolkit message box is shown for a file that cannot be opened.
 //

@@ -1,10 +1,9 @@
 #include "InputFile.h"
 
+#include "PlatformFile.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -17,44 +16,44 @@ wxString SystemReason(int error)
 CInputFile::~CInputFile()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        PlatformFile::Close(m_fd);
 }
 
 bool CInputFile::Open(const wxString& path, uint64_t maxBytes, wxString& why)
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        PlatformFile::Close(m_fd);
     m_fd = -1;
     m_size = 0;
-    // O_NONBLOCK: opening a FIFO for reading otherwise waits for a writer.
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The open does not block: a FIFO for reading otherwise waits for a writer.
+    const int fd = PlatformFile::OpenForReading(path);
     if (fd < 0)
     {
-        why = SystemReason(errno);
+        why = errno == EISDIR ? wxString(wxS("is a folder")) : SystemReason(errno);
         return false;
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0)
+    PlatformFile::Info st = {};
+    if (PlatformFile::StatOpen(fd, st) != 0)
     {
         why = SystemReason(errno);
-        ::close(fd);
+        PlatformFile::Close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode))
     {
         why = S_ISDIR(st.st_mode) ? wxS("is a folder") : wxS("is not a regular file");
-        ::close(fd);
+        PlatformFile::Close(fd);
         return false;
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes)
     {
         why = wxString::Format(wxS("is larger than %llu bytes"),
                                static_cast<unsigned long long>(maxBytes));
-        ::close(fd);
+        PlatformFile::Close(fd);
         return false;
     }
     // A regular file never blocks; reads go on as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    PlatformFile::MakeBlocking(fd);
     m_fd = fd;
     m_size = static_cast<uint64_t>(st.st_size);
     return true;
@@ -69,7 +68,7 @@ long CInputFile::Read(void* buffer, size_t size, wxString& why)
     }
     for (;;)
     {
-        const ssize_t n = ::read(m_fd, buffer, size);
+        const long n = PlatformFile::Read(m_fd, buffer, size);
         if (n >= 0)
             return static_cast<long>(n);
         if (errno != EINTR)

@@ -1,14 +1,13 @@
 #include "CFlashFeedback.h"
 
 #include "CFlashReport.h"
+#include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
 
 #include <wx/log.h>
 
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -27,16 +26,15 @@ bool WaitForEnter()
     {
         if (FlashStopRequested())
             return false;
-        pollfd input = {STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, kStopCheckMs);
-        if (ready <= 0)
-            continue;
-        char c = 0;
-        const ssize_t got = read(STDIN_FILENO, &c, 1);
-        if (got <= 0)
-            return false;
-        if (c == '\n')
+        switch (WaitForConsoleLine(kStopCheckMs))
+        {
+        case ConsoleInput::Enter:
             return true;
+        case ConsoleInput::Ended:
+            return false;
+        case ConsoleInput::Nothing:
+            break;
+        }
     }
 }
 } // namespace

@@ -4,7 +4,8 @@
 // and with the same lines ("[YYYY-MM-DD hh:mm:ss]: message", flushed at once,
 // one empty line between runs). When the working directory cannot be written
 // the file goes to $XDG_STATE_HOME/rxx4-loader/ (by default
-// ~/.local/state/rxx4-loader/), and when that fails too, to standard error
+// ~/.local/state/rxx4-loader/; on Windows %LOCALAPPDATA%\rxx4-loader\), and
+// when that fails too, to standard error
 // (LogFile.h).
 //
 // Every unit's worker logs through a target of its own (AttachUnit), which

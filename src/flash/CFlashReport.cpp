@@ -6,7 +6,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <ctime>
-#include <sys/time.h>
+
+#include <wx/datetime.h>
 
 namespace
 {
@@ -14,15 +15,8 @@ namespace
 // Wall-clock time in UTC with milliseconds, ISO 8601: "2024-05-01T14:22:33.123Z".
 std::string UtcNow()
 {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm parts{};
-    gmtime_r(&now.tv_sec, &parts);
-    char text[40];
-    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-    std::snprintf(text + length, sizeof text - length, ".%03dZ",
-                  static_cast<int>(now.tv_usec / 1000));
-    return text;
+    const wxDateTime now = wxDateTime::UNow();
+    return std::string(now.Format("%Y-%m-%dT%H:%M:%S.%lZ", wxDateTime::UTC).utf8_str());
 }
 
 // "10.9 kB/s, 0:12 left" as the wizard's programmer pages show it.

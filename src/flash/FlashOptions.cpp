@@ -1,6 +1,12 @@
 #include "FlashOptions.h"
 
+#ifdef _WIN32
+#include "SerialDevice.h"
+
+#include <wx/filefn.h>
+#else
 #include <glob.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -45,7 +51,40 @@ std::string Lower(std::string text)
     return text;
 }
 
-// Adds the port, or every device its glob matches in name order.
+#ifdef _WIN32
+// COM ports are no files to match: the pattern ("COM*") picks from the
+// system's port list, in number order, without regard to case.
+bool ExpandPortPattern(const std::string& pattern, std::vector<std::string>& ports)
+{
+    wxArrayString system;
+    CSerialDevice::Enumerate(system);
+    const wxString wanted = wxString::FromUTF8(pattern.c_str()).Upper();
+    bool any = false;
+    for (const wxString& name : system)
+    {
+        if (wxMatchWild(wanted, name.Upper(), false))
+        {
+            ports.push_back(std::string(name.utf8_str()));
+            any = true;
+        }
+    }
+    return any;
+}
+#else
+// Every device the glob matches, in name order.
+bool ExpandPortPattern(const std::string& pattern, std::vector<std::string>& ports)
+{
+    glob_t found{};
+    const int status = glob(pattern.c_str(), 0, nullptr, &found);
+    if (status == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            ports.push_back(found.gl_pathv[i]);
+    globfree(&found);
+    return status == 0;
+}
+#endif
+
+// Adds the port, or every device its pattern matches.
 bool AddPort(const std::string& port, std::vector<std::string>& ports, std::string& error)
 {
     if (!HasGlobCharacters(port))
@@ -53,13 +92,7 @@ bool AddPort(const std::string& port, std::vector<std::string>& ports, std::stri
         ports.push_back(port);
         return true;
     }
-    glob_t found{};
-    const int status = glob(port.c_str(), 0, nullptr, &found);
-    if (status == 0)
-        for (size_t i = 0; i < found.gl_pathc; ++i)
-            ports.push_back(found.gl_pathv[i]);
-    globfree(&found);
-    if (status != 0)
+    if (!ExpandPortPattern(port, ports))
     {
         error = "--port " + port + " matches no device";
         return false;

@@ -6,6 +6,7 @@
 #include "CFlashReport.h"
 #include "CFlashUnit.h"
 #include "CUpgradeSetup.h"
+#include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LogText.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #ifndef RXX4_VERSION
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     if (ports.empty())
         ports.push_back(std::string()); // every port, as Auto Detect
     const bool several = ports.size() > 1;
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    const bool terminal = StdoutIsTerminal();
     const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
                                     : terminal   ? CFlashReport::Mode::Terminal
                                                  : CFlashReport::Mode::Plain;
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         labels.push_back(port.empty() ? "auto" : port);
     CFlashReport report(mode, stdout, labels);
     // A person can switch one unit off and on when asked; a bench of several cannot.
-    const bool interactive = !several && terminal && !options.json && isatty(STDIN_FILENO) == 1;
+    const bool interactive = !several && terminal && !options.json && StdinIsTerminal();
 
     std::vector<std::unique_ptr<CFlashUnit>> units;
     for (size_t i = 0; i < ports.size(); ++i)

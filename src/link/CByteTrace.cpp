@@ -4,6 +4,7 @@
 #include "CByteTrace.h"
 
 #include "LogText.h"
+#include "PlatformFile.h"
 
 #include <wx/datetime.h>
 #include <wx/log.h>
@@ -16,11 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -62,7 +58,7 @@ struct TraceState
         }
         wake.notify_one();
         writer.join();
-        ::close(fd);
+        PlatformFile::Close(fd);
         fd = -1;
     }
     ~TraceState() { Stop(); }
@@ -81,7 +77,7 @@ bool WriteAllOf(int fd, const std::string& text, std::string& why)
     size_t done = 0;
     while (done < text.size())
     {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const long n = PlatformFile::Write(fd, text.data() + done, text.size() - done);
         if (n > 0)
         {
             done += static_cast<size_t>(n);
@@ -91,8 +87,7 @@ bool WriteAllOf(int fd, const std::string& text, std::string& why)
             continue;
         if (n < 0 && errno == EAGAIN)
         {
-            struct pollfd p = {fd, POLLOUT, 0};
-            if (::poll(&p, 1, kStalledReaderMs) > 0 && (p.revents & POLLOUT) != 0)
+            if (PlatformFile::WaitWritable(fd, kStalledReaderMs))
                 continue;
             why = "the reader takes no more";
             return false;
@@ -203,11 +198,8 @@ std::string EventLine(long long ms, const wxString& port, const char* what)
 bool CByteTrace::Start(const wxString& path, wxString& why)
 {
     Stop();
-    // O_NONBLOCK: a FIFO with no reader refuses the open at once (ENXIO)
-    // instead of holding the program, and one whose reader stops reading makes
-    // the writer give up rather than hang the end of the program.
-    const int fd = ::open(path.fn_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // The open does not wait: a FIFO with no reader refuses it at once (ENXIO).
+    const int fd = PlatformFile::OpenForAppending(path);
     if (fd < 0)
     {
         const int error = errno;
@@ -218,11 +210,11 @@ bool CByteTrace::Start(const wxString& path, wxString& why)
     // A regular file is the usual trace; a FIFO someone reads, a terminal or
     // /dev/null are plainly meant as well. Anything else (a block device) is
     // no place for a trace.
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 ||
+    PlatformFile::Info st = {};
+    if (PlatformFile::StatOpen(fd, st) != 0 ||
         !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
     {
-        ::close(fd);
+        PlatformFile::Close(fd);
         why = wxS("not a regular file");
         return false;
     }
@@ -231,7 +223,7 @@ bool CByteTrace::Start(const wxString& path, wxString& why)
     std::string failure;
     if (!WriteAllOf(fd, start, failure))
     {
-        ::close(fd);
+        PlatformFile::Close(fd);
         why = wxString::FromUTF8(failure.c_str());
         return false;
     }

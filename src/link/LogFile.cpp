@@ -2,7 +2,13 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/wxcrt.h>
+
+#ifdef _WIN32
+#include <shlobj.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +25,7 @@ wxString ErrnoText(int err)
 // null with the system's reason in why.
 std::FILE* OpenForAppending(const wxString& path, wxString& why)
 {
-    std::FILE* file = std::fopen(path.fn_str(), "a");
+    std::FILE* file = wxFopen(path, "a");
     if (file == nullptr)
     {
         why = ErrnoText(errno);
@@ -53,9 +59,40 @@ wxString UserFolder(const char* variable, const char* belowHome)
     return folder.GetPath();
 }
 
+#ifdef _WIN32
+namespace
+{
+// HOME is normally unset on Windows: the user's folders come from the system,
+// through the toolkit. %APPDATA% roams with the user between PCs,
+// %LOCALAPPDATA% stays on this one.
+wxString WindowsFolder(int csidl)
+{
+    const wxString base = wxStandardPaths::MSWGetShellDir(csidl);
+    if (base.empty())
+        return base;
+    wxFileName folder(base, "");
+    folder.AppendDir("rxx4-loader");
+    return folder.GetPath();
+}
+} // namespace
+#endif
+
 wxString StateFolder()
 {
+#ifdef _WIN32
+    return WindowsFolder(CSIDL_LOCAL_APPDATA);
+#else
     return UserFolder("XDG_STATE_HOME", ".local/state");
+#endif
+}
+
+wxString DataFolder()
+{
+#ifdef _WIN32
+    return WindowsFolder(CSIDL_APPDATA);
+#else
+    return UserFolder("XDG_DATA_HOME", ".local/share");
+#endif
 }
 
 Opened Open(const wxString& path, const char* program)

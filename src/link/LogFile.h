@@ -5,7 +5,8 @@
 // The log is "log.txt" in the working directory, appended to, with one empty
 // line between runs. A working directory that cannot be written (the program
 // started from "/" or from a desktop menu) moves it to the user's state
-// folder, $XDG_STATE_HOME/rxx4-loader/ (by default ~/.local/state/rxx4-loader/);
+// folder, $XDG_STATE_HOME/rxx4-loader/ (by default ~/.local/state/rxx4-loader/;
+// on Windows %LOCALAPPDATA%\rxx4-loader\);
 // when that fails too, the lines go to the standard error stream. Either move
 // is said on the standard error stream at once, and in the note the caller
 // logs as the run's first lines. Both front ends open their log this way.
@@ -23,8 +24,12 @@ namespace LogFile
 // one is ignored), else $HOME/belowHome/rxx4-loader; "" when neither is set.
 wxString UserFolder(const char* variable, const char* belowHome);
 
-// The log's fallback folder: UserFolder("XDG_STATE_HOME", ".local/state").
+// The log's fallback folder: UserFolder("XDG_STATE_HOME", ".local/state");
+// on Windows %LOCALAPPDATA%\rxx4-loader.
 wxString StateFolder();
+// The folder of the user's files (settings backups): UserFolder("XDG_DATA_HOME",
+// ".local/share"); on Windows %APPDATA%\rxx4-loader.
+wxString DataFolder();
 
 struct Opened
 {

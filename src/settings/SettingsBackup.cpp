@@ -5,6 +5,7 @@
 #include "CUnitSettings.h"
 #include "LogFile.h"
 #include "LogText.h"
+#include "PlatformFile.h"
 
 #include <wx/datetime.h>
 #include <wx/file.h>
@@ -15,11 +16,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -163,7 +161,7 @@ bool CreateNewFile(const wxString& folder, const wxString& stem, wxFile& file, w
 }
 
 // What a path names when it is not a regular file, for the log.
-wxString KindOf(mode_t mode)
+wxString KindOf(unsigned mode)
 {
     if (S_ISDIR(mode))
         return "a folder";
@@ -171,8 +169,10 @@ wxString KindOf(mode_t mode)
         return "not a regular file (a FIFO)";
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return "not a regular file (a device)";
+#ifdef S_ISSOCK
     if (S_ISSOCK(mode))
         return "not a regular file (a socket)";
+#endif
     return "not a regular file";
 }
 
@@ -187,7 +187,7 @@ void CannotRead(const wxString& path, int error)
 }
 
 // Whether what stat says may be read as a backup; logs why not.
-bool Acceptable(const wxString& path, const struct stat& info)
+bool Acceptable(const wxString& path, const PlatformFile::Info& info)
 {
     if (!S_ISREG(info.st_mode))
     {
@@ -211,28 +211,27 @@ bool Acceptable(const wxString& path, const struct stat& info)
 // opened, without waiting, in case the name was swapped meanwhile.
 bool ReadWholeFile(const wxString& path, std::string& bytes)
 {
-    // A name the system's file names cannot spell (fn_str gives nothing) names no file.
-    const wxCharBuffer name = path.fn_str();
-    struct stat info;
-    if (name.data() == nullptr || *name.data() == '\0')
+    // A name the system's file names cannot spell names no file.
+    PlatformFile::Info info;
+    if (!PlatformFile::Spellable(path))
     {
         CannotRead(path, ENOENT);
         return false;
     }
-    if (::stat(name.data(), &info) != 0)
+    if (PlatformFile::StatPath(path, info) != 0)
     {
         CannotRead(path, errno);
         return false;
     }
     if (!Acceptable(path, info))
         return false;
-    const int fd = ::open(name.data(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = PlatformFile::OpenForReading(path);
     if (fd < 0)
     {
         CannotRead(path, errno);
         return false;
     }
-    bool ok = ::fstat(fd, &info) == 0;
+    bool ok = PlatformFile::StatOpen(fd, info) == 0;
     if (!ok)
         CannotRead(path, errno);
     else
@@ -243,7 +242,7 @@ bool ReadWholeFile(const wxString& path, std::string& bytes)
     char chunk[16384];
     while (ok)
     {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const long got = PlatformFile::Read(fd, chunk, sizeof chunk);
         if (got > 0)
         {
             bytes.append(chunk, static_cast<size_t>(got));
@@ -262,7 +261,7 @@ bool ReadWholeFile(const wxString& path, std::string& bytes)
             ok = false;
         }
     }
-    ::close(fd);
+    PlatformFile::Close(fd);
     if (!ok)
         bytes.clear();
     return ok;
@@ -390,7 +389,7 @@ wxString FileNamePart(const wxString& text)
 
 wxString Folder()
 {
-    const wxString data = LogFile::UserFolder("XDG_DATA_HOME", ".local/share");
+    const wxString data = LogFile::DataFolder();
     if (data.empty())
         return data;
     wxFileName folder(data, "");

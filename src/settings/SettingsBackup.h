@@ -7,7 +7,8 @@
 // takes them as an editor may leave them.
 //
 // File: the user's data folder ($XDG_DATA_HOME when it is an absolute path,
-// else $HOME/.local/share), then rxx4-loader/settings/, one new file per run,
+// else $HOME/.local/share; %APPDATA% on Windows), then rxx4-loader/settings/,
+// one new file per run,
 // named <model>_<serial>_<YYYYMMDD-HHMMSS>.txt (model and serial number
 // through FileNamePart; "-2", "-3", ... before ".txt" when that name is taken).
 // An existing file is never overwritten.
@@ -69,7 +70,8 @@ namespace SettingsBackup
 constexpr long long kMaxFileBytes = 1024 * 1024;
 
 // The folder backups go to (not created here); empty when neither
-// XDG_DATA_HOME nor HOME gives one.
+// XDG_DATA_HOME nor HOME gives one (on Windows: when the system names no
+// %APPDATA%).
 wxString Folder();
 
 // The unit's text (model or serial number) reduced to a part of a file name:

@@ -12,13 +12,17 @@
 namespace
 {
 // Counts the lines of a text wrapped at word boundaries, paragraph breaks kept.
+// Every line after the first starts with OnNewLine, an empty one too (the
+// blank line between two paragraphs is output by nobody, but it takes its
+// height all the same).
 class LineCounter : public wxTextWrapper
 {
 public:
-    int m_lines = 0;
+    int m_lines = 1;
 
 protected:
-    void OnOutputLine(const wxString&) override { ++m_lines; }
+    void OnOutputLine(const wxString&) override {}
+    void OnNewLine() override { ++m_lines; }
 };
 
 #ifdef __WXGTK__

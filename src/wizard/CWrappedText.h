@@ -42,6 +42,10 @@ protected:
     // The width given (or, before any, the width of a wizard page, or the text's
     // own when narrower) and the wrapped height at that width.
     wxSize DoGetBestSize() const override;
+    // None of its own: the toolkit asks the client size first where the
+    // native control measures itself (Windows), and that measure knows
+    // nothing of the width given, so DoGetBestSize answers on every platform.
+    wxSize DoGetBestClientSize() const override { return wxDefaultSize; }
 
 private:
     void OnSize(wxSizeEvent& event);
