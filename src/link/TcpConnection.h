@@ -39,6 +39,22 @@ public:
     // only if all of them did; false also when the connection failed.
     bool Send(const uint8_t* data, int length, int timeoutMs, int& sent);
 
+    // Why a connection could not be made, for the texts above.
+    enum class Failure
+    {
+        UnknownHost,  // the name service knows no such host
+        LookupFailed, // the name service could not be asked now
+        LookupError,  // any other failure to look the host up
+        Refused,      // nothing listens on the port
+        TimedOut,     // no answer within the time-out
+        ConnectError, // any other failure to connect
+        NoNetwork,    // the system's network interface could not be started
+    };
+    // The text for a failure; detail is the system's own words for the last
+    // two kinds of error.
+    static wxString FailureText(Failure failure, const wxString& host, int port, int timeoutMs,
+                                const wxString& detail);
+
 private:
 #ifdef _WIN32
     using Socket = uintptr_t;

@@ -20,11 +20,6 @@ wxString ErrnoText(int err)
     return wxString::FromUTF8(std::strerror(err)).Lower();
 }
 
-wxString Endpoint(const wxString& host, int port)
-{
-    return wxString::Format("%s:%d", host, port);
-}
-
 // Starts a non-blocking connect to one address and waits for it. 0 on
 // success, else the errno of the failure (ETIMEDOUT when the time ran out).
 int ConnectOne(int fd, const struct addrinfo& address, int timeoutMs)
@@ -86,14 +81,13 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
     const int gai = ::getaddrinfo(host.utf8_str(), service.utf8_str(), &hints, &found);
     if (gai != 0)
     {
+        Failure failure = Failure::LookupError;
         if (gai == EAI_NONAME || gai == EAI_NODATA || gai == EAI_FAIL)
-            errorText = "unknown host " + host + "; check the serial server's name or address";
+            failure = Failure::UnknownHost;
         else if (gai == EAI_AGAIN)
-            errorText = "cannot look up the host " + host +
-                        " now (name service not reachable); give its address instead";
-        else
-            errorText = "cannot look up the host " + host + ": " +
-                        wxString::FromUTF8(::gai_strerror(gai)).Lower();
+            failure = Failure::LookupFailed;
+        errorText = FailureText(failure, host, port, timeoutMs,
+                                wxString::FromUTF8(::gai_strerror(gai)).Lower());
         return false;
     }
 
@@ -123,16 +117,12 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
         errorText.clear();
         return true;
     }
-    const wxString where = Endpoint(host, port);
+    Failure failure = Failure::ConnectError;
     if (lastError == ECONNREFUSED)
-        errorText = "connection refused by " + where +
-                    "; the serial server is not running there or the port number is wrong";
+        failure = Failure::Refused;
     else if (lastError == ETIMEDOUT)
-        errorText = wxString::Format("no answer from %s within %d s; check the address and "
-                                     "that the serial server is reachable",
-                                     where, (timeoutMs + 999) / 1000);
-    else
-        errorText = "cannot connect to " + where + ": " + ErrnoText(lastError);
+        failure = Failure::TimedOut;
+    errorText = FailureText(failure, host, port, timeoutMs, ErrnoText(lastError));
     return false;
 }
 

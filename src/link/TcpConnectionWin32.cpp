@@ -40,11 +40,6 @@ wxString SystemText(int err)
     return result.Lower();
 }
 
-wxString Endpoint(const wxString& host, int port)
-{
-    return wxString::Format("%s:%d", host, port);
-}
-
 // Waits up to timeoutMs for the socket to become readable (events POLLRDNORM)
 // or writable (POLLWRNORM). 1 when it is, 0 when the time ran out, -1 on an
 // error or a hang-up without data.
@@ -120,7 +115,7 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
     Close();
     if (!WinsockStarted())
     {
-        errorText = "the system's network interface (Winsock) could not be started";
+        errorText = FailureText(Failure::NoNetwork, host, port, timeoutMs, "");
         return false;
     }
     struct addrinfo hints;
@@ -133,13 +128,12 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
     const int gai = ::getaddrinfo(host.utf8_str(), service.utf8_str(), &hints, &found);
     if (gai != 0)
     {
+        Failure failure = Failure::LookupError;
         if (gai == WSAHOST_NOT_FOUND || gai == WSANO_DATA || gai == WSANO_RECOVERY)
-            errorText = "unknown host " + host + "; check the serial server's name or address";
+            failure = Failure::UnknownHost;
         else if (gai == WSATRY_AGAIN)
-            errorText = "cannot look up the host " + host +
-                        " now (name service not reachable); give its address instead";
-        else
-            errorText = "cannot look up the host " + host + ": " + SystemText(gai);
+            failure = Failure::LookupFailed;
+        errorText = FailureText(failure, host, port, timeoutMs, SystemText(gai));
         return false;
     }
 
@@ -172,16 +166,12 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
         errorText.clear();
         return true;
     }
-    const wxString where = Endpoint(host, port);
+    Failure failure = Failure::ConnectError;
     if (lastError == WSAECONNREFUSED)
-        errorText = "connection refused by " + where +
-                    "; the serial server is not running there or the port number is wrong";
+        failure = Failure::Refused;
     else if (lastError == WSAETIMEDOUT)
-        errorText = wxString::Format("no answer from %s within %d s; check the address and "
-                                     "that the serial server is reachable",
-                                     where, (timeoutMs + 999) / 1000);
-    else
-        errorText = "cannot connect to " + where + ": " + SystemText(lastError);
+        failure = Failure::TimedOut;
+    errorText = FailureText(failure, host, port, timeoutMs, SystemText(lastError));
     return false;
 }
 
