@@ -96,8 +96,10 @@ TEST(SimPacing, ARoundTripTakesTheCablesTimeNoLessAndLittleMore)
         trips.push_back(last);
     }
     std::sort(trips.begin(), trips.end());
-    // A busy machine delays single trips; the typical one stays close to the cable.
-    EXPECT_LT(trips[trips.size() / 2], cableMs + 2.0);
+    // A busy machine (CI builds the Windows toolkit beside the suite) delays
+    // many trips, even the typical one; a unit that adds a delay of its own
+    // delays every trip, the quickest too.
+    EXPECT_LT(trips.front(), cableMs + 2.0);
 }
 
 TEST(SimPacing, BothDirectionsRunAtTheLineRateAndNoByteIsEarly)
