@@ -24,19 +24,11 @@ wxArrayString Split(const wxString& list)
     while (pos <= list.length())
     {
         const wxString rest = list.Mid(pos);
-        size_t length = NetworkPort::LengthAtStart(rest);
-        if (length == 0)
-        {
-            const size_t next = rest.find(separator);
-            length = next == wxString::npos ? rest.length() : next;
-        }
-        else
-        {
-            // Whatever follows the port up to the separator belongs to the
-            // entry too (and makes it a malformed name the open reports).
-            const size_t next = rest.find(separator, length);
-            length = next == wxString::npos ? rest.length() : next;
-        }
+        // The separator is looked for after a network name's port (0 for any
+        // other entry); whatever follows the port up to it stays in the entry
+        // (and makes it a malformed name the open reports).
+        const size_t next = rest.find(separator, NetworkPort::LengthAtStart(rest));
+        const size_t length = next == wxString::npos ? rest.length() : next;
         if (length > 0)
             entries.Add(rest.Left(length));
         pos += length + separator.length();

@@ -44,7 +44,8 @@ bool CSerialDeviceRfc2217::Open(const wxString& path, int bitRate, wxString& err
         errorText = why;
         return false;
     }
-    if (!m_connection.Connect(address.host, address.port, kConnectTimeoutMs, errorText))
+    if (!m_connection.Connect(address.host, address.port, CTcpConnection::kConnectTimeoutMs,
+                              errorText))
         return false;
 
     m_willSent[CTelnetStream::kOptionBinary] = true;
@@ -260,7 +261,7 @@ bool CSerialDeviceRfc2217::SendRaw(std::vector<uint8_t> bytes, int timeoutMs, in
     if (count >= static_cast<int>(owed))
         m_owedIac = false;
     if (sent)
-        *sent = count - static_cast<int>(owed) < 0 ? 0 : count - static_cast<int>(owed);
+        *sent = std::max(0, count - static_cast<int>(owed));
     return ok;
 }
 

@@ -35,7 +35,6 @@
 class CSerialDeviceRfc2217 : public CSerialDevice
 {
 public:
-    static constexpr int kConnectTimeoutMs = 5000;
     static constexpr int kAnswerTimeoutMs = 3000;
 
     // Com-port option commands (the server answers each with the command + 100).

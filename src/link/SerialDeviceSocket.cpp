@@ -2,7 +2,6 @@
 
 #include "LogText.h"
 #include "NetworkPort.h"
-#include "SerialDeviceRfc2217.h"
 
 #include <wx/log.h>
 
@@ -12,7 +11,7 @@ bool CSerialDeviceSocket::Open(const wxString& path, int /*bitRate*/, wxString& 
     if (!NetworkPort::Parse(path, address, errorText))
         return false;
     m_name = path;
-    return m_connection.Connect(address.host, address.port, CSerialDeviceRfc2217::kConnectTimeoutMs,
+    return m_connection.Connect(address.host, address.port, CTcpConnection::kConnectTimeoutMs,
                                 errorText);
 }
 

@@ -17,6 +17,9 @@
 class CTcpConnection
 {
 public:
+    // How long a serial server may take to accept a connection.
+    static constexpr int kConnectTimeoutMs = 5000;
+
     CTcpConnection() = default;
     ~CTcpConnection(); // closes
     CTcpConnection(const CTcpConnection&) = delete;
