@@ -6,9 +6,10 @@
 #include <memory>
 
 // The operating system's side of a serial port: the only place where CComPort
-// meets system calls. One implementation per platform (SerialDevicePosix.cpp
-// here; a Win32 one can sit beside it), and two for serial servers on the
-// network (SerialDeviceRfc2217, SerialDeviceSocket). A device object is open from a
+// meets system calls. One implementation per platform (SerialDevicePosix.cpp,
+// SerialDeviceWin32.cpp), and two for serial servers on the network
+// (SerialDeviceRfc2217, SerialDeviceSocket); PortFactory.h picks one for a
+// port name. A device object is open from a
 // successful Open until it is destroyed. One thread at a time.
 class CSerialDevice
 {
@@ -35,12 +36,6 @@ public:
     // Whether bit rate changes and breaks reach the line (not over raw TCP).
     virtual bool CanControlLine() const { return true; }
 
-    // A closed device for the port name: a network device for rfc2217:// and
-    // socket:// names (NetworkPort.h), else one of this platform.
-    static std::unique_ptr<CSerialDevice> ForPort(const wxString& name);
-    // The path to give the device's Open for a port name as the user wrote it:
-    // a network name as it is, else PathForName.
-    static wxString OpenPathFor(const wxString& name);
     // A closed device of this platform.
     static std::unique_ptr<CSerialDevice> Create();
     // Appends the system's serial ports to ports, sorted.

@@ -4,7 +4,7 @@
 #include "CDeadline.h"
 #include "LogText.h"
 #include "PortList.h"
-#include "SerialDevice.h"
+#include "PortFactory.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
@@ -32,9 +32,9 @@ void CComPort::EnumeratePorts(wxArrayString& ports)
 bool CComPort::Open(const wxString& portName, int bitRate)
 {
     Close();
-    auto device = CSerialDevice::ForPort(portName);
+    auto device = PortFactory::ForPort(portName);
     wxString error;
-    const wxString path = CSerialDevice::OpenPathFor(portName);
+    const wxString path = PortFactory::OpenPathFor(portName);
     if (!device->Open(path, bitRate, error))
     {
         // A bare name ("-com unit") is looked for in the system's device
