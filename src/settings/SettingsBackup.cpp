@@ -8,6 +8,7 @@
 #include "PlatformFile.h"
 
 #include <wx/datetime.h>
+#include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -109,9 +110,19 @@ std::string FileContents(const CUnitSettings& settings, const SettingsBackupHead
     return bytes;
 }
 
-void NotWritten(const wxString& why)
+void NotWritten(const wxString& reason, wxString* why = nullptr)
 {
-    wxLogMessage("settings backup not written: %s", LogText(why));
+    wxLogMessage("settings backup not written: %s", LogText(reason));
+    if (why != nullptr)
+        *why = reason;
+}
+
+// "<what>: <the system's reason>"; a failure the system gave no reason for
+// (a write that took nothing) is named as such.
+wxString WriteError(const wxString& what, int error)
+{
+    return what + ": " +
+           (error != 0 ? wxString(wxSysErrorMsgStr(error)) : wxString("the disk took no more bytes"));
 }
 
 // The first folder on the way to folder that exists but is no folder (a file
@@ -397,17 +408,17 @@ wxString Folder()
     return folder.GetPath();
 }
 
-wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header)
+wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header, wxString* why)
 {
     if (settings.GetReportedCount() == 0)
     {
-        NotWritten("the unit reported no settings");
+        NotWritten("the unit reported no settings", why);
         return wxString();
     }
     const wxString folder = Folder();
     if (folder.empty())
     {
-        NotWritten("no folder for it (neither XDG_DATA_HOME nor HOME is set)");
+        NotWritten("no folder for it (neither XDG_DATA_HOME nor HOME is set)", why);
         return wxString();
     }
     bool made = false;
@@ -423,37 +434,84 @@ wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header
         const wxString file = FileInPlaceOfFolder(folder);
         NotWritten(wxString::Format("cannot create %s: %s", folder,
                                     file.empty() ? wxSysErrorMsgStr(error)
-                                                 : wxString(file + " is not a folder")));
+                                                 : wxString(file + " is not a folder")),
+                   why);
         return wxString();
     }
 
     const wxString stem = FileNamePart(header.model) + "_" + FileNamePart(header.serialNumber) +
                           "_" + wxDateTime::Now().Format("%Y%m%d-%H%M%S");
     wxFile file;
-    wxString path, why;
-    if (!CreateNewFile(folder, stem, file, path, why))
+    wxString path;
+    wxString reason;
+    if (!CreateNewFile(folder, stem, file, path, reason))
     {
-        NotWritten(why);
+        NotWritten(reason, why);
         return wxString();
     }
 
     const std::string bytes = FileContents(settings, header);
-    bool written = false;
+    wxString failure;
     {
         wxLogNull quiet;
-        written = file.Write(bytes.data(), bytes.size()) == bytes.size();
-        error = wxSysErrorCode();
-        written = file.Close() && written;
-        if (!written)
-            wxRemoveFile(path); // half a backup would look like a whole one
+        // A short write says nothing about why: the next one, for the rest,
+        // fails with the system's reason (a full disk, a file size limit).
+        size_t done = 0;
+        while (done < bytes.size() && failure.empty())
+        {
+            errno = 0;
+            const size_t wrote = file.Write(bytes.data() + done, bytes.size() - done);
+            error = wxSysErrorCode();
+            if (wrote == 0)
+                failure = WriteError("cannot write " + path, error);
+            done += wrote;
+        }
+        // On the disk, not in a cache that a crash or a pulled plug would lose.
+        if (failure.empty() && !file.Flush())
+            failure = WriteError("cannot flush " + path, wxSysErrorCode());
+        if (!file.Close() && failure.empty())
+            failure = WriteError("cannot close " + path, wxSysErrorCode());
     }
-    if (!written)
+    // What the disk gives back is what a restore would read.
+    std::string back;
+    if (failure.empty() && (!ReadWholeFile(path, back) || back != bytes))
+        failure = "cannot read back " + path + ": it differs from what was written";
+    if (!failure.empty())
     {
-        NotWritten(wxString::Format("cannot write %s: %s", path, wxSysErrorMsgStr(error)));
+        {
+            wxLogNull quiet;
+            wxRemoveFile(path); // half a backup would look like a whole one
+        }
+        NotWritten(failure, why);
         return wxString();
     }
     wxLogMessage("settings backup: %s", LogText(path));
     return path;
+}
+
+wxString Newest(const wxString& model, const wxString& serialNumber)
+{
+    const wxString folder = Folder();
+    if (serialNumber.empty() || folder.empty() || !wxDirExists(folder))
+        return wxString();
+    const wxString prefix = FileNamePart(model) + "_" + FileNamePart(serialNumber) + "_";
+    wxArrayString files;
+    {
+        wxLogNull quiet;
+        wxDir::GetAllFiles(folder, &files, prefix + "*.txt", wxDIR_FILES);
+    }
+    wxString newest;
+    time_t newestTime = 0;
+    for (const wxString& file : files)
+    {
+        const time_t time = wxFileModificationTime(file);
+        if (newest.empty() || time > newestTime || (time == newestTime && file > newest))
+        {
+            newest = file;
+            newestTime = time;
+        }
+    }
+    return newest;
 }
 
 bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxString& unitModel)
@@ -480,12 +538,17 @@ bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxStr
     int lineNumber = 0;
     while (start < text.size())
     {
-        size_t end = text.find('\n', start);
+        // Editors end lines with "\n", "\r\n" or a lone "\r" (older Mac
+        // editors): each is one line end. So no line holds a carriage return,
+        // which on the unit's side would end a command inside a value.
+        size_t end = text.find_first_of("\r\n", start);
         if (end == wxString::npos)
             end = text.size();
-        // "\r\n" ends, and blanks at both ends, are the file's layout.
-        const wxString line = TrimBlanks(text.substr(start, end - start), " \t\r");
+        // Blanks at both ends are the file's layout.
+        const wxString line = TrimBlanks(text.substr(start, end - start));
         start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
         ++lineNumber;
         if (line.empty())
             continue;
@@ -494,15 +557,6 @@ bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxStr
             const wxString comment = TrimBlanks(line.Mid(1));
             if (fileModel.empty() && comment.Lower().StartsWith("model:"))
                 fileModel = TrimBlanks(comment.Mid(6));
-            continue;
-        }
-        // A carriage return ends a command on the unit's side: inside a value it
-        // would make the restore send whatever follows it as a command of its
-        // own. No value the unit reports holds one (its replies end there).
-        if (line.find('\r') != wxString::npos)
-        {
-            wxLogMessage("settings file line %d skipped: carriage return inside the line",
-                         lineNumber);
             continue;
         }
         const size_t equals = line.find('=');

@@ -39,7 +39,7 @@
 //   value with a character the unit cannot hold (above U+00FF) skips its line.
 //   Earlier backups lose only spaces and tabs at a value's ends (no
 //   factory value has any).
-// - Line ends "\n" or "\r\n"; spaces and tabs at both ends of a line and on
+// - Line ends "\n", "\r\n" or a lone "\r"; spaces and tabs at both ends of a line and on
 //   both sides of the first "=" are not part of key or value
 //   ("Main.Volume = -30" sets -30). Spaces inside a value stay. A value between
 //   double quotes loses that one pair of quotes and nothing else: the line
@@ -81,21 +81,29 @@ wxString Folder();
 wxString FileNamePart(const wxString& text);
 
 // Writes the settings the unit reported in this run (CUnitSettings keeps
-// which) to a new file in Folder(), creating the folder. Returns the file's
-// path and logs "settings backup: <path>". On any failure (no folder, nothing
-// reported, a folder or file that cannot be made or written, a file where a
-// folder should be: "... is not a folder") it logs
-// "settings backup not written: <why>", removes a partly written file and
-// returns an empty text; nothing is shown to the user and the caller goes on.
+// which) to a new file in Folder(), creating the folder, flushes it to the
+// disk and reads it back: only a file that reads back byte for byte as it
+// was written counts. Returns the file's path and logs
+// "settings backup: <path>". On any failure (no folder, nothing reported, a
+// folder or file that cannot be made, written, flushed or read back, a file
+// where a folder should be: "... is not a folder") it logs
+// "settings backup not written: <why>" (the system's reason, for example
+// "No space left on device"), removes a partly written file, puts <why> into
+// *why when given, and returns an empty text; the caller decides what follows.
 // Never waits on anything but the local disk.
-wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header);
+wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header,
+               wxString* why = nullptr);
+
+// The newest backup in Folder() of the unit with this model and serial number
+// (its file name starts with FileNamePart(model) "_" FileNamePart(serial) "_"),
+// by modification time; empty when there is none or the serial is empty.
+wxString Newest(const wxString& model, const wxString& serialNumber);
 
 // Reads a backup file (or any file of "key=value" lines, see above) into
 // settings: first ResetToDefaults, then each key of the table, matched as a
 // retrieval matches them, takes the line's value and counts as reported, so a
 // restore writes exactly those. Unknown keys, lines without a key and "=",
-// lines with a carriage return inside (the restore would send what follows it
-// as a command of its own) and values the unit cannot hold are logged
+// and values the unit cannot hold are logged
 // ("settings file line N skipped: ...") and skipped.
 // When unitModel is given and the file's "# model:" line names another model,
 // that is logged as a warning and the settings are read all the same.

@@ -21,4 +21,7 @@ constexpr const wxChar* kChecksumError = wxS("Checksum Error");
 // The load was not started: the user chose to keep the unit as it is (some
 // of its user settings could not be read, and a load would reset them).
 constexpr const wxChar* kNotLoaded = wxS("Not loaded");
+// The user stopped the run while this module was on its way (nothing new was
+// begun after the stop; what had begun was finished where it could be).
+constexpr const wxChar* kStopped = wxS("Stopped");
 } // namespace LoadResults

@@ -3,7 +3,9 @@
 #include "CUpgradeSetup.h"
 #include "CWrappedText.h"
 #include "LoadResults.h"
+#include "LogText.h"
 #include "NameTables.h"
+#include "ShellQuoted.h"
 
 #include <wx/font.h>
 #include <wx/intl.h>
@@ -31,26 +33,87 @@ wxStaticText* AddCell(wxWindow* parent, wxSizer* grid, const wxString& text)
     return label;
 }
 
-// Below the summary, when the unit did not confirm every setting written back:
-// how many it took, and where the user's settings wait to be written later.
+// Below the summary, when the unit holds fewer of its owner's settings than
+// were read: how many it took, and where the others wait to be written back.
 void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const CUpgradeSetup& setup)
 {
+    int restored = 0, total = 0;
+    CFinishedStep::SettingsNotAllBack(setup, restored, total);
     sizer->AddSpacer(10);
-    AddText(parent, sizer,
-            wxString::Format(_("User settings: %d of %d restored."), setup.m_settingsConfirmed,
-                             setup.m_settingsToRestore));
-    // The backup this run saved before the load; in a run that writes a file
-    // back, that file.
-    const wxString& file = !setup.m_settingsBackupFile.empty() ? setup.m_settingsBackupFile
-                                                               : setup.m_restoreSettingsFile;
+    AddText(parent, sizer, wxString::Format(_("User settings: %d of %d restored."), restored, total));
+    const wxString file = CFinishedStep::SettingsFile(setup);
     if (file.empty())
+    {
+        AddText(parent, sizer, _("No backup of the settings could be saved."));
         return;
+    }
     AddText(parent, sizer, _("The settings are saved in:"));
     AddText(parent, sizer, file);
-    AddText(parent, sizer,
-            _("Start the loader with -restore-settings and this file to write them later."));
+    AddText(parent, sizer, _("To write them back to the unit, run:"));
+    AddText(parent, sizer, CFinishedStep::RestoreCommand(file));
 }
 } // namespace
+
+bool CFinishedStep::SettingsNotAllBack(const CUpgradeSetup& setup, int& restored, int& total)
+{
+    restored = setup.m_settingsConfirmed > 0 ? setup.m_settingsConfirmed : 0;
+    total = setup.m_settingsToRestore;
+    // A restore that ran: what it did not get confirmed.
+    if (setup.m_settingsToRestore >= 0)
+        return setup.m_settingsConfirmed < setup.m_settingsToRestore;
+    // Read before a main load that began (its result is there and it was not
+    // "Not loaded"), and never written back: the load may have reset them.
+    const wxString& main = setup.m_moduleResult[MODULE_MAIN];
+    total = static_cast<int>(setup.m_settings.GetReportedCount());
+    return setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode && total > 0 &&
+           !main.empty() && main != LoadResults::kNotLoaded;
+}
+
+wxString CFinishedStep::SettingsFile(const CUpgradeSetup& setup)
+{
+    // The backup this run saved before the load; in a run that writes a file
+    // back, that file.
+    return !setup.m_settingsBackupFile.empty() ? setup.m_settingsBackupFile
+                                               : setup.m_restoreSettingsFile;
+}
+
+wxString CFinishedStep::RestoreCommand(const wxString& file)
+{
+    return "rxx4-loader -restore-settings " + ShellQuoted(file);
+}
+
+void CFinishedStep::LogSummary(const CUpgradeSetup& setup)
+{
+    // In English, as every log line, so that a technician reading it later,
+    // or a script, sees how the run ended.
+    if (setup.m_recoveryMode)
+    {
+        wxLogMessage(setup.m_mainLoaded ? "summary: main firmware recovered"
+                                        : "summary: main firmware not recovered");
+        return;
+    }
+    bool any = !setup.m_restoreSettingsFile.empty();
+    for (int kind = 0; kind < MODULE_COUNT; ++kind)
+    {
+        any = any || setup.m_loadModule[kind];
+        if (setup.m_moduleResult[kind].empty())
+            continue;
+        wxLogMessage("summary: %s: %s", setup.m_selected.GetModuleName(kind),
+                     setup.m_moduleResult[kind]);
+    }
+    if (!any)
+        wxLogMessage("summary: no modules were selected");
+    int restored = 0, total = 0;
+    if (!SettingsNotAllBack(setup, restored, total))
+        return;
+    wxLogMessage("summary: user settings: %d of %d restored", restored, total);
+    const wxString file = SettingsFile(setup);
+    if (file.empty())
+        wxLogMessage("summary: no settings backup was saved");
+    else
+        wxLogMessage("summary: settings saved in %s; write them back with: %s", LogText(file),
+                     LogText(RestoreCommand(file)));
+}
 
 bool CFinishedStep::ClosesByItself(const CUpgradeSetup& setup)
 {
@@ -114,12 +177,10 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(sizer);
 
-    // The summary goes to the log as well (in English, as every log line), so
-    // that a technician reading it later, or a script, sees how the run ended.
+    // The summary goes to the log as well.
+    LogSummary(setup);
     if (setup.m_recoveryMode)
     {
-        wxLogMessage(setup.m_mainLoaded ? "summary: main firmware recovered"
-                                        : "summary: main firmware not recovered");
         AddText(panel, sizer,
                 setup.m_mainLoaded
                     ? _("Main firmware recovered successfully.  Please restart the process to "
@@ -128,7 +189,6 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
     }
     else if (noneSelected)
     {
-        wxLogMessage("summary: no modules were selected");
         AddText(panel, sizer, _("No modules were selected to load."));
     }
     else
@@ -142,18 +202,13 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
         {
             if (setup.m_moduleResult[kind].empty())
                 continue;
-            wxLogMessage("summary: %s: %s", setup.m_selected.GetModuleName(kind),
-                         setup.m_moduleResult[kind]);
             AddCell(panel, grid, setup.m_selected.GetModuleName(kind));
             AddCell(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);
-        if (!AllSettingsConfirmed(setup))
-        {
-            wxLogMessage("summary: user settings: %d of %d restored", setup.m_settingsConfirmed,
-                         setup.m_settingsToRestore);
+        int restored = 0, total = 0;
+        if (SettingsNotAllBack(setup, restored, total))
             AddSettingsNote(panel, sizer, setup);
-        }
     }
     sizer->AddSpacer(10);
     AddText(panel, sizer, _("Press Previous to restart or Exit to close the program."));

@@ -9,9 +9,10 @@
 // records its count as the Main row's result). Previous
 // restarts the wizard at step 0.
 //
-// When a restore left settings the unit did not confirm, the page says how
-// many were restored, names the file that holds them and how to write them
-// later.
+// When the unit holds fewer of its owner's settings than were read (a
+// restore the unit did not confirm whole, a main load that failed or was cut
+// off after the settings were read), the page says how many were restored,
+// names the file that holds them and gives the command that writes them back.
 //
 // A run that names module files or a settings file to write back on the
 // command line, with "-fast", ends by itself: CreatePanel posts a close request
@@ -51,6 +52,22 @@ public:
     // that closes by itself exits with a failure status when this is false, so
     // that a script does not take a failed or unfinished run for success.
     static bool RunSucceeded(const CUpgradeSetup& setup);
+
+    // Whether settings were read (or a file of them named) in this run but
+    // not all written back: a restore the unit did not confirm whole, or a
+    // main load begun after the settings were read that never reached the
+    // restore. restored and total get the counts either way.
+    static bool SettingsNotAllBack(const CUpgradeSetup& setup, int& restored, int& total);
+    // The file that holds this run's settings: the backup saved before the
+    // load, else the settings file named to write back; may be empty.
+    static wxString SettingsFile(const CUpgradeSetup& setup);
+    // The command that writes file back: "rxx4-loader -restore-settings FILE",
+    // the path quoted for a shell when it needs it.
+    static wxString RestoreCommand(const wxString& file);
+    // Logs the summary ("summary: ..." lines): the results, and where the
+    // settings are when SettingsNotAllBack. The page does it when it is
+    // shown; an exit before it does it too.
+    static void LogSummary(const CUpgradeSetup& setup);
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CFinishedStep);

@@ -6,6 +6,7 @@
 #include "wxGaugeEx.h"
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -79,6 +80,11 @@ bool CUpgradeStep::CanGoNext()
 bool CUpgradeStep::DoUpgrade()
 {
     return false;
+}
+
+wxString CUpgradeStep::RetryReason()
+{
+    return wxString();
 }
 
 int CUpgradeStep::OnWorkerFailed()
@@ -263,6 +269,46 @@ bool CUpgradeStep::WaitForWorker(int timeoutMs)
     m_worker->Wait();
     m_worker.reset();
     return true;
+}
+
+namespace
+{
+const char* ChangeName(UnitChange change)
+{
+    switch (change)
+    {
+    case UnitChange::LoaderHandOver:
+        return "loader hand-over";
+    case UnitChange::FirstBlock:
+        return "first block";
+    case UnitChange::RetryAttempt:
+        return "retry";
+    case UnitChange::SettingsRestore:
+        return "settings restore";
+    }
+    return "unit change";
+}
+constexpr int HOLD_POLL_MS = 20;
+} // namespace
+
+void CUpgradeStep::HoldUnitChanges(bool held)
+{
+    m_held = held;
+}
+
+bool CUpgradeStep::MayBeginUnitChange(UnitChange change)
+{
+    if (m_held.load() && !m_cancelled.load())
+    {
+        // The user is being asked whether to leave: nothing new begins until
+        // the answer, which may be Yes.
+        wxLogMessage("%s held: a question is open", ChangeName(change));
+        while (m_held.load() && !m_cancelled.load())
+            wxMilliSleep(HOLD_POLL_MS);
+        if (!m_cancelled.load())
+            wxLogMessage("%s goes ahead", ChangeName(change));
+    }
+    return !m_cancelled.load();
 }
 
 void CUpgradeStep::CancelWorker()

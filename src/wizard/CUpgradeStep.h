@@ -110,6 +110,9 @@ public:
     // One attempt at loading a programmer step's module, for UpgradeWithRetry;
     // true on success. Default false.
     virtual bool DoUpgrade();
+    // Worker. Why the last attempt failed, in words for the retry question
+    // (RetryReasonText); empty when not known. Default: empty.
+    virtual wxString RetryReason();
     // Called on the worker when Entry ended with an exception that a library
     // call threw (the worker has logged "step failed: <what>"): records the
     // failure where the step keeps its results and returns the step to go to.
@@ -183,6 +186,13 @@ public:
     bool WaitForWorker(int timeoutMs = -1);
     // GUI thread. See the class comment. Idempotent.
     void CancelWorker();
+    // GUI thread. While held (a question to the user is open), the worker
+    // waits in MayBeginUnitChange before anything new that changes the unit.
+    void HoldUnitChanges(bool held);
+    // Worker. Called just before change begins: blocks while the changes are
+    // held, and returns false once the step is cancelled (then nothing more
+    // may be sent to the unit), true when the change may begin.
+    bool MayBeginUnitChange(UnitChange change);
     // Any thread: whether CancelWorker was called. Workers poll it.
     bool IsCancelled() const { return m_cancelled.load(); }
     // A number unique to this step object within the process (never 0).
@@ -203,6 +213,7 @@ private:
 
     const long m_serial;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_held{false};
     CThroughput m_throughput; // the worker's current module load
     // The worker thread: set by StartWorker, gone once WaitForWorker has joined it.
     std::unique_ptr<CStepWorker> m_worker;

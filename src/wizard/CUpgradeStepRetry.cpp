@@ -48,6 +48,7 @@ public:
     {
         return m_step.AskRetryAnswer(moduleText);
     }
+    bool MayBegin(UnitChange change) override { return m_step.MayBeginUnitChange(change); }
     bool ShouldStop() const override { return m_step.IsCancelled(); }
 
 private:
@@ -57,10 +58,19 @@ private:
 
 int CUpgradeStep::AskRetry(const wxString& module)
 {
-    wxString text = _("An error has occured loading the <MODULE> firmware.  Do you want to "
-                      "retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
-                      "step.\nPress Cancel to terminate remaining steps.");
+    // Why it failed is part of the question: the page's status line may sit
+    // behind the box.
+    const wxString reason = RetryReason();
+    wxString text =
+        reason.empty()
+            ? _("An error has occured loading the <MODULE> firmware.  Do you want to "
+                "retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
+                "step.\nPress Cancel to terminate remaining steps.")
+            : _("An error has occured loading the <MODULE> firmware.\n\n<REASON>\n\nDo you "
+                "want to retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
+                "step.\nPress Cancel to terminate remaining steps.");
     text.Replace(wxS("<MODULE>"), module);
+    text.Replace(wxS("<REASON>"), reason);
     const int answer =
         ShowMessageBox(text, _("Firmware Load Error - Retry?"), wxYES_NO | wxCANCEL | wxICON_ERROR);
     // After a confirmed exit nobody was asked.

@@ -1,5 +1,6 @@
 #include "CWorkerQuestion.h"
 
+#include "CQuestionGate.h"
 #include "CUpgradeStep.h"
 #include "TranslatedMessageBox.h"
 
@@ -17,9 +18,34 @@ bool CWorkerQuestion::ShowIfPending()
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_state != State::Pending)
             return false;
+    }
+    if (CQuestionGate::IsOpen())
+    {
+        // One question at a time: this one follows the answer to the open one.
+        if (!m_waitingForGate)
+        {
+            m_waitingForGate = true;
+            std::shared_ptr<CWorkerQuestion> self = shared_from_this();
+            CQuestionGate::WhenFree(
+                [self]
+                {
+                    self->m_waitingForGate = false;
+                    self->ShowIfPending();
+                });
+        }
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_state != State::Pending)
+            return false;
         m_state = State::Showing;
     }
-    const int answer = TranslatedMessageBox(m_message, m_caption, m_style, m_parent);
+    int answer = 0;
+    {
+        CQuestionGate::Open open;
+        answer = TranslatedMessageBox(m_message, m_caption, m_style, m_parent);
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_state == State::Showing)

@@ -1,6 +1,7 @@
 #include "upgradeDialog.h"
 
 #include "CFinishedStep.h"
+#include "CQuestionGate.h"
 #include "CStepEvent.h"
 #include "CUpgradeStep.h"
 #include "TranslatedMessageBox.h"
@@ -15,6 +16,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
+#include <wx/weakref.h>
 #include <wx/stattext.h>
 
 #include <cstdio>
@@ -257,8 +259,20 @@ void upgradeDialog::Going()
     m_closing = true;
     m_heldGoto = false;
     StopWorkerForExit();
+    const int status = GetExitStatus();
+    // The run's end in the log: why, what it left (the finished page has
+    // logged its summary already), the status. A start-up that was refused
+    // showed no step: no run to sum up.
+    if (m_stepIndex >= 0)
+    {
+        wxLogMessage(wxT("exit: %s"), m_exitReason.empty() ? wxString(wxT("the wizard was closed"))
+                                                           : m_exitReason);
+        if (m_stepIndex != STEP_FINISHED)
+            CFinishedStep::LogSummary(m_setup);
+        wxLogMessage(wxT("exit status %d"), status);
+    }
     if (m_exitStatusReceiver)
-        m_exitStatusReceiver(GetExitStatus());
+        m_exitStatusReceiver(status);
 }
 
 void upgradeDialog::StopWorkerForExit()
@@ -272,6 +286,7 @@ void upgradeDialog::StopWorkerForExit()
     // setup that is destroyed with us: end the process here, without running
     // destructors. The log file has every line already (flushed per line).
     wxLogMessage(wxT("exit while a step is still working"));
+    wxLogMessage(wxT("exit status %d"), GetExitStatus());
     std::fflush(nullptr);
     std::_Exit(GetExitStatus());
 }
@@ -306,33 +321,68 @@ void upgradeDialog::OnClose(wxCloseEvent& event)
             return;
         }
     }
+    else if (event.CanVeto() && CQuestionGate::IsOpen())
+    {
+        // A question of the step is open: the exit question follows its answer.
+        event.Veto();
+        wxWeakRef<upgradeDialog> self(this);
+        CQuestionGate::WhenFree(
+            [self]
+            {
+                if (self && !self->m_closing)
+                    self->Close(false);
+            });
+        return;
+    }
     else if (event.CanVeto() && m_stepIndex >= FIRST_CONFIRMED_STEP &&
              m_stepIndex <= LAST_CONFIRMED_STEP)
     {
+        const bool loading = m_stepIndex > LAST_SELECTION_STEP;
         wxString text = _("Are you sure you want to exit?");
-        if (m_stepIndex > LAST_SELECTION_STEP)
+        if (loading)
             text += _("\n\nExiting during the firmware loading process could leave your unit "
                       "inoperable.");
-        // While the question is open the worker may end and ask for the next
-        // step: that go-to is held, so that no module starts loading behind
-        // the question (a Yes would cut it off mid-flash).
+        // While the question is open the worker goes on only with what it has
+        // begun: the next thing that would change the unit (a loader, a first
+        // block, a retry, the restore) waits for the answer, and a go-to it
+        // asks for is held, so that nothing starts behind the question (a Yes
+        // would cut it off). During a load Return means No: the question warns
+        // what a Yes may do. It stays above the wizard while it is open.
         m_askingToExit = true;
-        const int answer = TranslatedMessageBox(text, _("Confirm Exit"), wxYES_NO, this);
+        if (m_step != nullptr)
+            m_step->HoldUnitChanges(true);
+        int answer = wxNO;
+        {
+            CQuestionGate::Open open;
+            answer = TranslatedMessageBox(text, _("Confirm Exit"),
+                                          wxYES_NO | wxSTAY_ON_TOP | (loading ? wxNO_DEFAULT : 0),
+                                          this);
+        }
         m_askingToExit = false;
         if (m_closing)
             return; // a close that could not wait ended the dialog meanwhile
         if (answer != wxYES)
         {
             event.Veto();
+            wxLogMessage(wxT("exit not confirmed"));
+            if (m_step != nullptr)
+                m_step->HoldUnitChanges(false);
             CarryOutHeldGoto();
             return;
         }
+        m_exitReason = wxT("exit confirmed by the user");
     }
     // From here the dialog goes: what is still queued for it (a go-to the
     // worker posted before it saw the cancel, a click) must not start a step,
     // and a held go-to is dropped: the run ends between two steps.
     if (m_heldGoto)
         wxLogMessage(wxT("exit before the next step"));
+    if (m_exitReason.empty())
+        m_exitReason = !event.CanVeto() ? wxT("the wizard was closed")
+                       : CFinishedStep::ClosesByItself(m_setup) &&
+                               (m_stepIndex == STEP_FINISHED || m_stepIndex == STEP_NOT_FOUND)
+                           ? wxT("the run ended by itself")
+                           : wxT("closed by the user");
     Going();
     Destroy();
 }

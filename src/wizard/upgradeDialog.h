@@ -12,7 +12,12 @@
 //
 // Closing between detection and the last programmer asks first. While that
 // question is open no step starts: a worker's request for the next step waits
-// for the answer (No carries it out, Yes ends the run between the two steps).
+// for the answer (No carries it out, Yes ends the run between the two steps),
+// and the current step's worker waits before anything new that changes the
+// unit (CUpgradeStep::HoldUnitChanges). One question at a time
+// (CQuestionGate): the exit question waits for an open question of the step,
+// and the step's questions wait for it. During a load its default is No.
+// Every end of a run logs why it ended, the summary and "exit status N".
 //
 // Threads: everything here runs on the GUI thread.
 
@@ -147,6 +152,8 @@ private:
     // held (m_heldGoto) until the answer, and Next and Previous do nothing.
     bool m_askingToExit = false;
     bool m_heldGoto = false;
+    // Why the run ends, for the log ("exit: ...").
+    wxString m_exitReason;
     std::function<void(int)> m_exitStatusReceiver;
 
     wxDECLARE_EVENT_TABLE();

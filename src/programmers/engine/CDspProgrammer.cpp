@@ -45,6 +45,8 @@ uint32_t CDspProgrammer::Checksum(const uint32_t* words, uint32_t count)
 bool CDspProgrammer::Load(wxString& result)
 {
     wxLogMessage("start DSP upgrade");
+    if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
+        return false;
     if (!UnitProtocol::DownloadBootLoader(m_port, DspLoaderImage, DspLoaderImageSize,
                                           kReadyPattern))
     {
@@ -65,6 +67,9 @@ bool CDspProgrammer::Load(wxString& result)
     // One phase per image, then the flash write.
     m_feedback.SetPhases(weights, images + 1);
 
+    // The mask starts the transfer: from it on the board's flash is written.
+    if (!m_feedback.MayBegin(UnitChange::FirstBlock))
+        return false;
     // A mask the port did not take fails the first image: the loader waits
     // for it before its first "OK".
     if (!m_port.WriteByte(m_data.GetDownloadMask()))

@@ -17,6 +17,15 @@
 
 #include <cstdint>
 
+// Something new that changes the unit, about to begin (see MayBegin).
+enum class UnitChange
+{
+    LoaderHandOver,  // the unit's main firmware is asked to take a module's loader
+    FirstBlock,      // the first byte of a module's image goes to its loader
+    RetryAttempt,    // a failed module load is tried again
+    SettingsRestore, // the user settings are written back to the unit
+};
+
 // The answer to "the load of this module failed: retry?".
 enum class RetryAnswer
 {
@@ -93,6 +102,31 @@ public:
         (void)total;
         (void)groups;
         return false;
+    }
+
+    // A main firmware load is about to reset the unit's user settings, but
+    // their backup file could not be written and read back (path: the file
+    // it was meant to be, may be empty; reason: why, in the system's words).
+    // True loads anyway; false stops before anything is sent to the unit,
+    // also when the question could not be asked.
+    virtual bool AskLoadWithoutBackup(const wxString& path, const wxString& reason)
+    {
+        (void)path;
+        (void)reason;
+        return false;
+    }
+
+    // Called just before something new that changes the unit begins (the
+    // loads call it at each of the points UnitChange names, nowhere else).
+    // While the one who shows the load holds it (a question to the user is
+    // open) the call blocks; it returns false when the change must not begin:
+    // the load then gives up without touching the unit again, and ShouldStop
+    // is true from then on. What has begun before (a transfer under way) is
+    // not held. Default: true unless ShouldStop.
+    virtual bool MayBegin(UnitChange change)
+    {
+        (void)change;
+        return !ShouldStop();
     }
 
     // True once the user has left the program: the load gives up at its next

@@ -104,6 +104,8 @@ bool CMainMcuProgrammer::Load(wxString& result)
 
 bool CMainMcuProgrammer::DoUpgrade()
 {
+    if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
+        return false;
     if (UnitProtocol::DownloadBootLoader(*m_setup.m_port, McuLoaderImage,
                                          static_cast<int>(McuLoaderImageSize),
                                          wxS("^Main\\.Upgrade=MCU$")))
@@ -125,6 +127,10 @@ bool CMainMcuProgrammer::SendMainImage()
         return false;
     }
 
+    // Until the first block the main firmware is whole: a stop here leaves it
+    // running once the loader gives up waiting.
+    if (!m_feedback.MayBegin(UnitChange::FirstBlock))
+        return false;
     // The loader writes the flash from the top down: the last kilobyte goes
     // first, bytes 0 to 1023 last. It holds 8 blocks; each "OK" frees one.
     m_feedback.TransferStarted();
@@ -210,6 +216,8 @@ bool CMainMcuProgrammer::RunRenesasLoader()
     }
 
     // The RAM program runs at once and takes the MCU loader, which announces itself.
+    if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
+        return false;
     if (!port.Write(RenesasDownloadCommand, static_cast<int>(RenesasDownloadCommandSize)))
         return WriteFailed(LoadResults::kError);
     if (!m_link->Pause(kRomDownloadPauseMs))

@@ -83,6 +83,8 @@ CMainMcuRun::Outcome CMainMcuRun::Run()
             return Outcome::Cancelled;
         }
         wxLogMessage("retry selected");
+        if (!m_feedback.MayBegin(UnitChange::RetryAttempt))
+            return Outcome::Stopped;
         ok = m_programmer->RetryAfterPowerCycle();
     }
     if (Stopped())
@@ -94,6 +96,8 @@ CMainMcuRun::Outcome CMainMcuRun::Run()
     if (!m_setup.m_recoveryMode && !m_setup.m_fast)
     {
         // A new main image starts with factory settings: the user's go back.
+        if (!m_feedback.MayBegin(UnitChange::SettingsRestore))
+            return Outcome::Stopped;
         m_feedback.ShowStatus(_("Restoring user settings..."));
         if (!RestoreSettings())
             return Outcome::Stopped;
@@ -149,18 +153,36 @@ CMainMcuRun::Outcome CMainMcuRun::SaveSettings()
         // hand-over's wait would pass over them.
         settings.TakeLateLines(port, version, m_setup.m_logSettings);
     }
-    BackUpSettings();
-    return Outcome::Loaded;
+    return BackUpSettings();
 }
 
-void CMainMcuRun::BackUpSettings()
+CMainMcuRun::Outcome CMainMcuRun::BackUpSettings()
 {
     SettingsBackupHeader header;
     header.model = m_setup.m_detected.m_model;
     header.serialNumber = m_setup.m_serialNumber;
     header.mainVersion = m_setup.m_detected.m_mainVersion;
-    // Its failure is logged there and never stops the load.
-    m_setup.m_settingsBackupFile = SettingsBackup::Write(m_setup.m_settings, header);
+    wxString why;
+    m_setup.m_settingsBackupFile = SettingsBackup::Write(m_setup.m_settings, header, &why);
+    // Nothing the unit reported: nothing to keep, and nothing lost by the load.
+    if (!m_setup.m_settingsBackupFile.empty() || m_setup.m_settings.GetReportedCount() == 0)
+        return Outcome::Loaded;
+
+    // The settings exist only in this program's memory now: the load would
+    // leave them nowhere if it ended before the restore. The owner decides
+    // before any firmware byte.
+    const bool load = m_feedback.AskLoadWithoutBackup(SettingsBackup::Folder(), why);
+    if (Stopped())
+        return Outcome::Stopped;
+    if (!load)
+    {
+        wxLogMessage("settings backup missing: main firmware not loaded");
+        SetResult(LoadResults::kNotLoaded);
+        m_feedback.ShowStatus(_("Main firmware not loaded"));
+        return Outcome::Cancelled;
+    }
+    wxLogMessage("settings backup missing: load anyway selected");
+    return Outcome::Loaded;
 }
 
 bool CMainMcuRun::RestoreSettings()
@@ -185,7 +207,7 @@ CMainMcuRun::Outcome CMainMcuRun::RestoreFromFile()
         SetResult(LoadResults::kError);
         return Outcome::Cancelled;
     }
-    if (Stopped())
+    if (Stopped() || !m_feedback.MayBegin(UnitChange::SettingsRestore))
         return Outcome::Stopped;
     m_feedback.ShowStatus(_("Restoring user settings..."));
     if (!RestoreSettings())

@@ -5,7 +5,8 @@
 // Run(): the settings read and backed up before the first attempt (not in
 // recovery mode, not with -fast); when some could not be read, the owner is
 // asked whether to load anyway (they would be reset to factory values) or to
-// leave the unit untouched; attempts (CMainMcuProgrammer) until one succeeds
+// leave the unit untouched; the same when their backup file cannot be
+// written and read back; attempts (CMainMcuProgrammer) until one succeeds
 // or the user cancels, asking for a power cycle between them; the unit
 // settled (a 50 ms break, 2000 ms, input discarded), the settings written
 // back and counted. With a settings file to restore (m_restoreSettingsFile,
@@ -19,6 +20,10 @@
 // feedback says stop it returns at its next wait (within about 50 ms, except
 // inside the loader hand-over, the settings transfers or a line wait of at
 // most 1000 ms) and writes nothing more to the setup.
+//
+// Before each thing it begins that changes the unit (a retry after a power
+// cycle, the restore) it asks the feedback's MayBegin; the programmer asks it
+// before the hand-over and the first block.
 //
 // Threads: one, the one that loads; nothing else uses the setup or the port
 // meanwhile.
@@ -60,7 +65,10 @@ private:
     // missing, the backup. Loaded to go on; Cancelled when the owner chose not
     // to load (result "Not loaded", nothing sent to the unit); Stopped.
     Outcome SaveSettings();
-    void BackUpSettings();
+    // Writes the backup file (written, flushed and read back). When it cannot
+    // be written, the owner is asked whether to load without it: Loaded to go
+    // on, Cancelled (result "Not loaded") or Stopped.
+    Outcome BackUpSettings();
     // Writes the settings back and keeps the counts in the setup. False when stopped.
     bool RestoreSettings();
     void SetResult(const wxString& text);

@@ -39,6 +39,8 @@ bool CZN782MProgrammer::Load(wxString& result)
 {
     const unsigned char* image = static_cast<const unsigned char*>(m_data.GetImageData(0));
     wxLogMessage("start HX450 upgrade");
+    if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
+        return false;
     if (!UnitProtocol::DownloadBootLoader(m_port, ZN782MLoaderImage, ZN782MLoaderImageSize,
                                           kReadyPattern))
     {
@@ -65,6 +67,9 @@ bool CZN782MProgrammer::Load(wxString& result)
     }
     wxLogMessage("%u sector(s) to program", changed);
 
+    // The sector map starts the transfer: the marked sectors are erased.
+    if (!m_feedback.MayBegin(UnitChange::FirstBlock))
+        return false;
     if (!m_port.Write(map, static_cast<int>(ZN782MSectorCount)) ||
         !m_port.Expect("OK", 2, VideoTransfer::kStartTimeoutMs))
     {

@@ -25,6 +25,8 @@ bool CZN782Programmer::Load(wxString& result)
     const uint32_t size = m_data.GetImageSize(0);
     const unsigned char* image = static_cast<const unsigned char*>(m_data.GetImageData(0));
     wxLogMessage("start HX400 upgrade");
+    if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
+        return false;
     if (!UnitProtocol::DownloadBootLoader(m_port, ZN782LoaderImage, ZN782LoaderImageSize,
                                           kReadyPattern))
     {
@@ -34,6 +36,8 @@ bool CZN782Programmer::Load(wxString& result)
 
     // The start byte puts the loader into program mode; it says "OK" when it
     // is ready for the first block.
+    if (!m_feedback.MayBegin(UnitChange::FirstBlock))
+        return false;
     if (!m_port.WriteByte(0x00) || !m_port.Expect("OK", 2, VideoTransfer::kStartTimeoutMs))
     {
         wxLogMessage("error initiating program mode");

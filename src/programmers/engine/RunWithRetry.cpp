@@ -13,6 +13,7 @@ LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFee
     for (;;)
     {
         const bool loaded = programmer.Load(result);
+
         // Whatever happened, the unit leaves the loader and its main firmware
         // restarts before anyone talks to it again. Without an open port
         // there is no line to settle.
@@ -29,5 +30,9 @@ LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFee
             return LoadOutcome::Skipped;
         if (answer == RetryAnswer::Cancel)
             return LoadOutcome::Cancelled;
+        // A question may have opened meanwhile (the user leaving): the new
+        // attempt waits for its answer.
+        if (!feedback.MayBegin(UnitChange::RetryAttempt))
+            return LoadOutcome::Stopped;
     }
 }

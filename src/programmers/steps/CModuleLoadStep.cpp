@@ -5,6 +5,7 @@
 #include "CUpgradeSetup.h"
 #include "LoadResults.h"
 #include "PortLostStatus.h"
+#include "RetryReasonText.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"
 
@@ -32,6 +33,13 @@ int CModuleLoadStep::OnWorkerFailed()
     // Called only while the step is not cancelled: the setup is still ours.
     m_setup->m_moduleResult[ModuleKind()] = LoadResults::kError;
     return CUpgradeStep::OnWorkerFailed();
+}
+
+wxString CModuleLoadStep::RetryReason()
+{
+    if (IsCancelled())
+        return wxString();
+    return RetryReasonText(m_setup->m_moduleResult[ModuleKind()], m_setup->m_port);
 }
 
 bool CModuleLoadStep::DoUpgrade()

@@ -34,6 +34,8 @@ public:
     // the module's result is "Error", and the wizard goes to the finished step
     // rather than on to a next load with the unit in an unknown state.
     int OnWorkerFailed() override;
+    // The last attempt's cause: the port gone, or its result. Worker thread.
+    wxString RetryReason() override;
 
 protected:
     // The page's status line, translated.

@@ -4,6 +4,7 @@
 #include "CUpgradeSetup.h"
 #include "CUpgradeStep.h"
 #include "PortLostStatus.h"
+#include "RetryReasonText.h"
 #include "SimplePanel.h"
 #include "wxGaugeEx.h"
 
@@ -88,11 +89,18 @@ bool CStepLoadFeedback::AskPowerCycleRetry()
     const bool portLost = port != nullptr && port->HasPortFailed();
     if (portLost)
         ShowStatus(PortLostStatusText(port->GetPortName()));
-    const int answer = m_step.ShowMessageBox(
+    wxString text =
         _("An error has occured loading the Main firmware.\n\nUsing the power switch at the back "
           "of the unit, turn off the power, wait at least 5 seconds, turn the power back on, and "
-          "then wait at least another 5 seconds.  Press OK to retry."),
-        _("Firmware Load Error - Retry?"), wxOK | wxCANCEL | wxICON_ERROR);
+          "then wait at least another 5 seconds.  Press OK to retry.");
+    // The cause, where the user looks: the status line may sit behind the box.
+    const wxString reason =
+        m_step.m_setup != nullptr ? RetryReasonText(m_step.m_setup->m_moduleResult[MODULE_MAIN], port)
+                                  : wxString();
+    if (!reason.empty())
+        text.Replace(wxS("\n\n"), wxS("\n\n") + reason + wxS("\n\n"), false);
+    const int answer =
+        m_step.ShowMessageBox(text, _("Firmware Load Error - Retry?"), wxOK | wxCANCEL | wxICON_ERROR);
     if (portLost && answer == wxOK && !m_step.IsCancelled())
         ShowStatus(_("Loading Main Firmware..."));
     return answer == wxOK;
@@ -109,6 +117,24 @@ bool CStepLoadFeedback::AskLoadWithoutSettings(int missing, int total, const wxS
     const int answer = m_step.ShowMessageBox(message, _("User Settings Not Read - Load Anyway?"),
                                              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     return answer == wxYES;
+}
+
+bool CStepLoadFeedback::AskLoadWithoutBackup(const wxString& path, const wxString& reason)
+{
+    const wxString message = wxString::Format(
+        _("The unit's user settings were read, but their backup could not be saved in %s:\n%s\n\n"
+          "Loading the main firmware resets all user settings to their factory values: if the "
+          "load does not end, the settings exist nowhere else.\n\nPress Yes to load the main "
+          "firmware anyway.\nPress No to stop and leave the unit as it is."),
+        path, reason);
+    const int answer = m_step.ShowMessageBox(message, _("Settings Backup Not Saved - Load Anyway?"),
+                                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    return answer == wxYES;
+}
+
+bool CStepLoadFeedback::MayBegin(UnitChange change)
+{
+    return m_step.MayBeginUnitChange(change);
 }
 
 bool CStepLoadFeedback::ShouldStop() const

@@ -40,6 +40,9 @@ public:
     // load's own status again.
     bool AskPowerCycleRetry() override;
     bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) override;
+    bool AskLoadWithoutBackup(const wxString& path, const wxString& reason) override;
+    // Waits while the dialog holds the step (its exit question is open).
+    bool MayBegin(UnitChange change) override;
     bool ShouldStop() const override;
 
 private:
