@@ -3,6 +3,7 @@
 #include "TranslatedMessageBox.h"
 
 #include <wx/app.h>
+#include <wx/datetime.h>
 #include <wx/msgdlg.h>
 
 #include <cstdio>
@@ -10,12 +11,6 @@
 namespace
 {
 const wxChar* const TIMESTAMP_PATTERN = wxT("[%Y-%m-%d %H:%M:%S]");
-
-// The log file as the toolkit's file object (null when there is none).
-wxFFile* AsFFile(std::FILE* file)
-{
-    return file != nullptr ? new wxFFile(file) : nullptr;
-}
 } // namespace
 
 wxMyLog::wxMyLog(wxWindow* parent, const wxString& path)
@@ -25,14 +20,30 @@ wxMyLog::wxMyLog(wxWindow* parent, const wxString& path)
 
 wxMyLog::wxMyLog(wxWindow* parent, const LogFile::Opened& opened)
     : wxLogStderr(opened.file), m_parent(std::make_shared<wxWeakRef<wxWindow>>(parent)),
-      m_file(AsFFile(opened.file)), m_path(opened.path), m_placeNote(opened.note)
+      m_opened(opened), m_path(opened.path), m_placeNote(opened.note)
 {
     wxLog::SetTimestamp(TIMESTAMP_PATTERN);
 }
 
 wxMyLog::~wxMyLog()
 {
-    delete m_file;
+    if (m_opened.file != nullptr)
+        std::fclose(m_opened.file);
+}
+
+void wxMyLog::DoLogText(const wxString& msg)
+{
+    // Narrow text, as the standard error logger writes it.
+    const wxCharBuffer line = (msg + wxT("\n")).mb_str(wxConvWhateverWorks);
+    if (!LogFile::Write(m_opened, line.data(), line.length(), "rxx4-loader"))
+        return;
+    // The file took no more lines: the log goes on elsewhere and says why.
+    m_path = m_opened.path;
+    m_placeNote = m_opened.note;
+    const wxCharBuffer note =
+        (wxDateTime::Now().Format(TIMESTAMP_PATTERN) + wxT(": ") + m_opened.note + wxT("\n"))
+            .mb_str(wxConvWhateverWorks);
+    LogFile::Write(m_opened, note.data(), note.length(), "rxx4-loader");
 }
 
 wxString wxMyLog::StateFolder()

@@ -11,6 +11,7 @@
 // Windows %LOCALAPPDATA%\rxx4-loader\); the
 // standard error stream says so at once, and GetPlaceNote gives the log line
 // that says so. No toolkit message box is shown for a file that cannot be opened.
+// A file that takes no more lines later (a full disk) moves the same way.
 //
 // Threads: a record may come from any thread (the GUI thread through the log
 // window chain, workers through CWorkerLog); each line is written and flushed
@@ -40,7 +41,7 @@ public:
     ~wxMyLog() override;
 
     // Whether the log file is open.
-    bool IsFileOpen() const { return m_file != nullptr && m_file->IsOpened(); }
+    bool IsFileOpen() const { return m_opened.file != nullptr; }
     // The absolute path of the open log file ("" when none is open).
     const wxString& GetPath() const { return m_path; }
     // "" when the log is where it was asked for; else the line to log that
@@ -55,6 +56,9 @@ public:
 protected:
     // Writes the line (base logger), then shows an error box for the error level.
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+    // One line to the file and flushed; a file that takes no more moves the
+    // log (LogFile::Write), and the new place gets a line that says why.
+    void DoLogText(const wxString& msg) override;
 
 private:
     wxMyLog(wxWindow* parent, const LogFile::Opened& opened);
@@ -63,7 +67,7 @@ private:
     // Tracks the dialog (GUI thread only), so that a box handed over late finds
     // it gone rather than dangling; shared with the hand-overs.
     std::shared_ptr<wxWeakRef<wxWindow>> m_parent;
-    wxFFile* m_file;
+    LogFile::Opened m_opened; // the file (null: standard error), its path and note
     wxString m_path;
     wxString m_placeNote;
     wxCriticalSection m_lineLock; // one line at a time on the stream

@@ -61,7 +61,27 @@ void CFlashFeedback::SetBytesAcknowledged(uint64_t done, uint64_t total)
 
 bool CFlashFeedback::ShouldStop() const
 {
-    return FlashStopRequested();
+    return FlashStopRequested() && !m_underWay;
+}
+
+bool CFlashFeedback::MayBegin(UnitChange change)
+{
+    // The restore belongs to the main image it follows: the unit's settings
+    // were reset by it.
+    const bool restoreAfterImage = change == UnitChange::SettingsRestore && m_underWay;
+    if (FlashStopRequested() && !restoreAfterImage)
+    {
+        m_underWay = false;
+        wxLogMessage("stopped: nothing new begins");
+        return false;
+    }
+    if (change == UnitChange::FirstBlock || change == UnitChange::SettingsRestore)
+    {
+        m_underWay = true;
+        if (change == UnitChange::FirstBlock && m_module == "main")
+            m_context.mainImageBegun = true;
+    }
+    return true;
 }
 
 void CFlashFeedback::SetPhases(const double* weights, int count)
@@ -154,6 +174,21 @@ bool CFlashFeedback::AskPowerCycleRetry()
     }
     m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
     return true;
+}
+
+bool CFlashFeedback::AskLoadWithoutBackup(const wxString& path, const wxString& reason)
+{
+    if (m_context.options.acceptSettingsLoss)
+    {
+        wxLogMessage("loading without a settings backup (--accept-settings-loss)");
+        return true;
+    }
+    m_context.refusedWithoutSettings = true;
+    m_context.report.Note(m_context.unit,
+                          "the user settings were read but their backup could not be saved in " +
+                              Utf8(path) + " (" + Utf8(reason) +
+                              "): not loaded (--accept-settings-loss loads anyway)");
+    return false;
 }
 
 bool CFlashFeedback::AskLoadWithoutSettings(int missing, int total, const wxString& groups)

@@ -21,6 +21,8 @@ struct FlashUnitContext
     bool interactive;                    // a person at a terminal answers the power-cycle request
     bool refusedWithoutSettings = false; // the missing-settings question was answered No
     bool powerCycleWaiting = false;
+    bool mainImageBegun =
+        false;           // the main image's first block went out (the unit may be without it)
     int mainRetries = 0; // power-cycle retries of the main load so far
     std::chrono::steady_clock::time_point powerCycleDeadline{};
 };
@@ -40,7 +42,14 @@ public:
 
     void SetProgress(int percent) override;
     void SetBytesAcknowledged(uint64_t done, uint64_t total) override;
+    // After a first Ctrl+C: true, except while the module's image (from its
+    // first block) and, after a main image, the settings restore run: those
+    // finish.
     bool ShouldStop() const override;
+    // False once a stop was asked (the restore after this module's main
+    // image excepted); the first block and the restore mark the module as
+    // under way.
+    bool MayBegin(UnitChange change) override;
     void SetPhases(const double* weights, int count) override;
     void SetPhase(int phase) override;
     void Glide(int percent, int durationMs) override;
@@ -57,6 +66,8 @@ public:
     bool AskPowerCycleRetry() override;
     // Yes with --accept-settings-loss, else No (the unit ends with status 4).
     bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) override;
+    // The same for a settings backup that could not be saved.
+    bool AskLoadWithoutBackup(const wxString& path, const wxString& reason) override;
 
 private:
     int Overall(int percent) const;
@@ -67,4 +78,5 @@ private:
     int m_retries = 0; // retries of this module so far
     std::vector<double> m_weights{1.0};
     int m_phase = 0;
+    bool m_underWay = false; // this module's image (or restore) has begun
 };

@@ -26,12 +26,10 @@ private:
 
 } // namespace
 
-CFlashLog::CFlashLog()
+CFlashLog::CFlashLog() : m_opened(LogFile::Open("log.txt", "rxx4-flash"))
 {
-    const LogFile::Opened opened = LogFile::Open("log.txt", "rxx4-flash");
-    m_file = opened.file;
-    m_path = opened.path;
-    m_placeNote = opened.note;
+    m_path = m_opened.path;
+    m_placeNote = m_opened.note;
     delete wxLog::SetActiveTarget(this);
 }
 
@@ -39,8 +37,8 @@ CFlashLog::~CFlashLog()
 {
     if (wxLog::GetActiveTarget() == this)
         wxLog::SetActiveTarget(nullptr);
-    if (m_file != nullptr)
-        std::fclose(m_file);
+    if (m_opened.file != nullptr)
+        std::fclose(m_opened.file);
 }
 
 void CFlashLog::WriteLine(const wxString& text)
@@ -48,11 +46,15 @@ void CFlashLog::WriteLine(const wxString& text)
     // The time stamp too is made under the lock: the C library's time zone
     // state, which the local time reads, is shared by every worker.
     std::lock_guard<std::mutex> lock(m_lock);
-    const wxString line = wxDateTime::Now().Format("[%Y-%m-%d %H:%M:%S]: ") + text + "\n";
-    const wxScopedCharBuffer bytes = line.utf8_str();
-    std::FILE* out = m_file != nullptr ? m_file : stderr;
-    std::fwrite(bytes.data(), 1, bytes.length(), out);
-    std::fflush(out);
+    const wxString stamp = wxDateTime::Now().Format("[%Y-%m-%d %H:%M:%S]: ");
+    const wxScopedCharBuffer bytes = (stamp + text + "\n").utf8_str();
+    if (!LogFile::Write(m_opened, bytes.data(), bytes.length(), "rxx4-flash"))
+        return;
+    // The file took no more lines: the log goes on elsewhere and says why.
+    m_path = m_opened.path;
+    m_placeNote = m_opened.note;
+    const wxScopedCharBuffer note = (stamp + m_opened.note + "\n").utf8_str();
+    LogFile::Write(m_opened, note.data(), note.length(), "rxx4-flash");
 }
 
 void CFlashLog::DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&)

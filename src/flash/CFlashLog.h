@@ -6,11 +6,14 @@
 // the file goes to $XDG_STATE_HOME/rxx4-loader/ (by default
 // ~/.local/state/rxx4-loader/; on Windows %LOCALAPPDATA%\rxx4-loader\), and
 // when that fails too, to standard error
-// (LogFile.h).
+// (LogFile.h). A file that takes no more lines later (a full disk) moves the
+// same way, and the log says so.
 //
 // Every unit's worker logs through a target of its own (AttachUnit), which
 // puts "<port>: " before each of its lines when several units run. The file
 // takes one whole line at a time, from any thread.
+
+#include "LogFile.h"
 
 #include <wx/log.h>
 
@@ -42,7 +45,7 @@ protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
 
 private:
-    std::FILE* m_file = nullptr;
+    LogFile::Opened m_opened; // the file (null: standard error), its path and note
     wxString m_path;
     wxString m_placeNote;
     std::mutex m_lock;

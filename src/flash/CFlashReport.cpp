@@ -313,7 +313,10 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
             for (size_t m = 0; m < u.modules.size(); ++m)
                 line += (m > 0 ? "," : "") + JsonString(u.modules[m].first) + ":" +
                         JsonString(u.modules[m].second);
-            line += "}}";
+            // The state the unit was left in, and where its settings are.
+            line += "},\"left\":" + JsonString(u.left) +
+                    ",\"settings_backup\":" + (u.backup.empty() ? "null" : JsonString(u.backup)) +
+                    ",\"settings\":" + (u.settings.empty() ? "null" : JsonString(u.settings)) + "}";
         }
         Emit(line + "]}");
         return;
@@ -336,6 +339,10 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
         std::snprintf(head, sizeof head, "%d", u.status);
         Emit("  " + u.port + "  status " + head + "  " + u.reached +
              (modules.empty() ? "" : "  (" + modules + ")"));
+        if (!u.left.empty())
+            Emit("    unit: " + u.left);
+        if (!u.settings.empty())
+            Emit("    settings: " + u.settings);
     }
     Emit("exit status " + std::to_string(status));
     m_mode = mode;

@@ -41,6 +41,9 @@ public:
         int status = 0;                                           // the unit's exit status
         std::string reached;                                      // what it reached, in words
         std::vector<std::pair<std::string, std::string>> modules; // module, result text
+        std::string left;     // the state the unit was left in, in words
+        std::string settings; // where its settings are when it lacks some, and the command
+        std::string backup;   // the settings backup file of this run ("" when none)
     };
 
     CFlashReport(Mode mode, std::FILE* out, const std::vector<std::string>& ports);

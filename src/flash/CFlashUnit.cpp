@@ -16,6 +16,8 @@
 #include "ModuleLoads.h"
 #include "NameTables.h"
 #include "RunWithRetry.h"
+#include "SettingsWhereabouts.h"
+#include "ShellQuoted.h"
 #include "Versions.h"
 
 #include <wx/log.h>
@@ -290,9 +292,18 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         const bool settingsOnly = !setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode;
         m_report.ModuleStarted(m_index, settingsOnly ? "settings" : "main");
         CFlashFeedback feedback(context, "main");
+        SetDoing(settingsOnly ? "restoring settings" : "loading main", setup);
         const CMainMcuRun::Outcome outcome = CMainMcuRun(setup, feedback).Run();
-        if (outcome == CMainMcuRun::Outcome::Stopped || Stopped())
+        m_mainImageBegun = context.mainImageBegun;
+        if (outcome == CMainMcuRun::Outcome::Stopped ||
+            (Stopped() && outcome != CMainMcuRun::Outcome::Loaded))
         {
+            // An image that went out and failed keeps its result; one never
+            // begun reads "Stopped".
+            wxString& result = setup.m_moduleResult[MODULE_MAIN];
+            if (!context.mainImageBegun || result.empty() || result == LoadResults::kProgramOk)
+                result = LoadResults::kStopped;
+            m_report.Result(m_index, settingsOnly ? "settings" : "main", Utf8(result), false);
             m_summary.reached = settingsOnly ? "stopped during settings" : "stopped during main";
             return 5;
         }
@@ -317,6 +328,11 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         {
             m_summary.reached = "stopped: user settings missing";
             return 4;
+        }
+        if (Stopped())
+        {
+            m_summary.reached = "main loaded, then stopped";
+            return 5;
         }
         if (!loaded || setup.m_recoveryMode)
         {
@@ -365,14 +381,18 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         anything = true;
         const char* name = ModuleName(load.kind);
         m_report.ModuleStarted(m_index, name);
+        SetDoing(std::string("loading ") + name, setup);
         wxString result;
         CFlashFeedback feedback(context, name, &result);
         const std::unique_ptr<CModuleProgrammer> programmer = load.make(feedback);
         const LoadOutcome outcome =
             RunWithRetry(*programmer, *setup.m_port, feedback, load.text, result);
+        if (outcome == LoadOutcome::Stopped)
+            result = LoadResults::kStopped;
         setup.m_moduleResult[load.kind] = result;
         if (outcome == LoadOutcome::Stopped)
         {
+            m_report.Result(m_index, name, Utf8(result), false);
             m_summary.reached = std::string("stopped during ") + name;
             return 5;
         }
@@ -381,6 +401,12 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         {
             m_summary.reached = std::string(name) + " load failed";
             return 1;
+        }
+        if (Stopped())
+        {
+            // A first Ctrl+C let this module's image finish; nothing follows.
+            m_summary.reached = std::string(name) + " loaded, then stopped";
+            return 5;
         }
     }
     if (!anything)
@@ -417,6 +443,63 @@ int CFlashUnit::Finish(CUpgradeSetup& setup, int status)
     }
     if (status == 5 && m_summary.reached.empty())
         m_summary.reached = "stopped";
+    m_summary.left = LeftState(setup, status);
+    const SettingsWhereabouts where = FindSettingsWhereabouts(setup);
+    if (where.notAllBack)
+    {
+        m_summary.settings = std::to_string(where.restored) + " of " + std::to_string(where.total) +
+                             " user settings restored; ";
+        if (where.file.empty())
+            m_summary.settings += "no backup of them could be saved";
+        else
+            m_summary.settings += "saved in " + Utf8(where.file) +
+                                  "; write them back with: rxx4-flash --port " +
+                                  Utf8(ShellQuoted(setup.m_portName)) + " --restore-settings " +
+                                  Utf8(ShellQuoted(where.file));
+    }
+    m_summary.backup = Utf8(where.file);
+    wxLogMessage("summary: %s: status %d: %s; %s%s", LogText(FromUtf8(m_summary.port)), status,
+                 LogText(FromUtf8(m_summary.reached)), LogText(FromUtf8(m_summary.left)),
+                 m_summary.settings.empty() ? wxString()
+                                            : "; " + LogText(FromUtf8(m_summary.settings)));
     m_summary.status = status;
+    SetDoing("finished", setup);
     return status;
+}
+
+std::string CFlashUnit::LeftState(const CUpgradeSetup& setup, int status) const
+{
+    const wxString& main = setup.m_moduleResult[MODULE_MAIN];
+    const bool mainFailed = main == LoadResults::kProgramError ||
+                            main == LoadResults::kChecksumError || main == LoadResults::kError;
+    if (setup.m_recoveryMode && main != LoadResults::kProgramOk)
+        return "left in its boot ROM: revive it with --mcu or --build";
+    if (m_mainImageBegun && mainFailed)
+        return "left without its main firmware (only its boot ROM answers): revive it with --mcu "
+               "or --build";
+    for (int kind : {MODULE_DSP, MODULE_VIDEO_MCU})
+    {
+        const wxString& result = setup.m_moduleResult[kind];
+        if (result == LoadResults::kProgramError || result == LoadResults::kChecksumError)
+            return std::string("left with its ") + ModuleName(kind) +
+                   " board not fully loaded: load it again";
+    }
+    if (m_summary.reached == "no unit found")
+        return "not touched";
+    if (status == 0)
+        return "running its firmware";
+    return "running its main firmware";
+}
+
+void CFlashUnit::SetDoing(const std::string& doing, const CUpgradeSetup& setup)
+{
+    std::lock_guard<std::mutex> lock(m_doingLock);
+    m_doing = doing;
+    m_doingBackup = Utf8(setup.m_settingsBackupFile);
+}
+
+std::string CFlashUnit::Doing() const
+{
+    std::lock_guard<std::mutex> lock(m_doingLock);
+    return m_doing + (m_doingBackup.empty() ? "" : "; settings backup " + m_doingBackup);
 }

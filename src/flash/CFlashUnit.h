@@ -9,6 +9,7 @@
 
 #include "CFlashReport.h"
 
+#include <mutex>
 #include <string>
 
 struct FlashOptions;
@@ -34,12 +35,19 @@ public:
     // reason for a file or value that cannot be used.
     static bool ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error);
 
+    // What the unit's worker is doing now, and its settings backup once
+    // saved, for the log of a second Ctrl+C. Any thread.
+    std::string Doing() const;
+
 private:
     int RunJob(CUpgradeSetup& setup);
     bool ReadIdentity(CUpgradeSetup& setup, bool secondPass);
     void ChooseModules(CUpgradeSetup& setup, bool mainDone);
     int LoadModules(CUpgradeSetup& setup);
     int Finish(CUpgradeSetup& setup, int status);
+    // The state the unit was left in, in words for the summary.
+    std::string LeftState(const CUpgradeSetup& setup, int status) const;
+    void SetDoing(const std::string& doing, const CUpgradeSetup& setup);
 
     int m_index;
     std::string m_port;
@@ -47,4 +55,8 @@ private:
     CFlashReport& m_report;
     bool m_interactive;
     CFlashReport::UnitSummary m_summary;
+    bool m_mainImageBegun = false; // the main image's first block went out
+    mutable std::mutex m_doingLock;
+    std::string m_doing = "searching";
+    std::string m_doingBackup;
 };

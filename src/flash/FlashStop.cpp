@@ -1,20 +1,45 @@
 #include "FlashStop.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <cstdio>
-#include <cstdlib>
 #else
 #include <unistd.h>
 #endif
 
 namespace
 {
-std::atomic<bool> g_stop{false};
+std::atomic<int> g_stops{0};
+std::mutex g_actionLock;
+std::function<void()> g_hardStopAction;
+
+constexpr int kHardStopStatus = 5;
+constexpr auto kWatchSlice = std::chrono::milliseconds(20);
+
+const char kNote[] = "\nrxx4-flash: stopping: what a unit has begun (a firmware image and its "
+                     "settings restore) finishes, nothing new begins (Ctrl+C again ends at once)\n";
+
+// A second stop: the log gets why and what each unit was doing, then the
+// process ends where it stands. Signal handlers cannot log; this thread can.
+void WatchForHardStop()
+{
+    while (g_stops.load() < 2)
+        std::this_thread::sleep_for(kWatchSlice);
+    {
+        std::lock_guard<std::mutex> lock(g_actionLock);
+        if (g_hardStopAction)
+            g_hardStopAction();
+    }
+    std::fflush(nullptr);
+    std::_Exit(kHardStopStatus);
+}
 
 #ifdef _WIN32
 // Ctrl+C and Ctrl+Break reach a console program as control events, on a
@@ -23,11 +48,8 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    if (g_stop.exchange(true))
-        std::_Exit(5);
-    std::fputs(
-        "\nrxx4-flash: stopping every unit after its current block (Ctrl+C again ends at once)\n",
-        stderr);
+    if (g_stops.fetch_add(1) == 0)
+        std::fputs(kNote, stderr);
     return TRUE;
 }
 } // namespace
@@ -35,16 +57,15 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 void InstallFlashStopHandlers()
 {
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    std::thread(WatchForHardStop).detach();
 }
 #else
 
 void OnStopSignal(int)
 {
-    if (g_stop.exchange(true))
-        _exit(5);
-    static const char note[] =
-        "\nrxx4-flash: stopping every unit after its current block (Ctrl+C again ends at once)\n";
-    const ssize_t written = write(STDERR_FILENO, note, sizeof note - 1);
+    if (g_stops.fetch_add(1) != 0)
+        return; // the watcher ends the process
+    const ssize_t written = write(STDERR_FILENO, kNote, sizeof kNote - 1);
     (void)written;
 }
 } // namespace
@@ -57,10 +78,17 @@ void InstallFlashStopHandlers()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    std::thread(WatchForHardStop).detach();
 }
 #endif
 
 bool FlashStopRequested()
 {
-    return g_stop.load();
+    return g_stops.load() > 0;
+}
+
+void SetFlashHardStopAction(std::function<void()> action)
+{
+    std::lock_guard<std::mutex> lock(g_actionLock);
+    g_hardStopAction = std::move(action);
 }

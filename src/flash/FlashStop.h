@@ -1,9 +1,22 @@
 #pragma once
 
-// Ctrl+C (SIGINT) and SIGTERM: the first asks every unit to stop between
-// blocks; the second ends the program at once (status 5).
+// Ctrl+C (SIGINT) and SIGTERM.
+//
+// The first asks every unit to stop: nothing new that changes a unit begins
+// any more (no loader, no module, no retry), while what has begun is let
+// finish where a cut would damage the unit (a firmware image under way and
+// the settings restore after a main image). Waits and searches end at once.
+// The second ends the program at once, with status 5: the action set with
+// SetFlashHardStopAction runs first (on a thread of its own, within about
+// 50 ms; it logs why and what each unit was doing), then the process ends.
 
-// Installs the handlers. Main thread, once.
+#include <functional>
+
+// Installs the handlers and starts the thread that carries out a second
+// stop. Main thread, once.
 void InstallFlashStopHandlers();
 // True once a stop was asked. Any thread.
 bool FlashStopRequested();
+// What runs before the process ends after a second stop (it must not wait
+// for the units' workers). Any thread; replaces the one set before.
+void SetFlashHardStopAction(std::function<void()> action);

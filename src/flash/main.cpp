@@ -67,8 +67,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rxx4-flash: cannot start the toolkit\n");
         return 1;
     }
-    InstallFlashStopHandlers();
     CFlashLog* log = new CFlashLog; // the process's log target from here on
+    // A second Ctrl+C ends the run where it stands; the log still says so.
+    SetFlashHardStopAction(
+        [log]
+        {
+            log->WriteLine("second stop: ending at once");
+            log->WriteLine("summary: stopped before any unit was searched for");
+            log->WriteLine("exit status 5");
+        });
+    InstallFlashStopHandlers();
     wxLogMessage("program start: %s", LogText(wxString::FromUTF8(argv[0])));
     if (!log->GetPlaceNote().empty())
         wxLogMessage("%s", LogText(log->GetPlaceNote()));
@@ -88,6 +96,8 @@ int main(int argc, char** argv)
         {
             wxLog::SetActiveTarget(log);
             wxLogMessage("%s", LogText(wxString::FromUTF8(error.c_str())));
+            wxLogMessage("exit status 2");
+            SetFlashHardStopAction(nullptr);
             delete wxLog::SetActiveTarget(nullptr);
             return Usage(error);
         }
@@ -122,6 +132,16 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < ports.size(); ++i)
         units.push_back(std::make_unique<CFlashUnit>(static_cast<int>(i), ports[i], options, report,
                                                      interactive));
+    SetFlashHardStopAction(
+        [log, &units, &labels]
+        {
+            log->WriteLine("second stop: ending at once");
+            for (size_t i = 0; i < units.size(); ++i)
+                log->WriteLine("summary: " + LogText(wxString::FromUTF8(labels[i].c_str())) +
+                               ": status 5: ended at once while " +
+                               LogText(wxString::FromUTF8(units[i]->Doing().c_str())));
+            log->WriteLine("exit status 5");
+        });
     std::vector<std::thread> workers;
     for (size_t i = 0; i < units.size(); ++i)
     {
@@ -147,8 +167,11 @@ int main(int argc, char** argv)
     }
     const int status = several ? CombinedStatus(statuses) : statuses.front();
     report.Summary(rows, status);
+    if (FlashStopRequested())
+        wxLogMessage("stopped by Ctrl+C or SIGTERM: what had begun was finished");
     wxLogMessage("exit status %d", status);
     CByteTrace::Stop();
+    SetFlashHardStopAction(nullptr);
     delete wxLog::SetActiveTarget(nullptr);
     return status;
 }

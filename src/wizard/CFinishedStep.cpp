@@ -5,6 +5,7 @@
 #include "LoadResults.h"
 #include "LogText.h"
 #include "NameTables.h"
+#include "SettingsWhereabouts.h"
 #include "ShellQuoted.h"
 
 #include <wx/font.h>
@@ -35,13 +36,12 @@ wxStaticText* AddCell(wxWindow* parent, wxSizer* grid, const wxString& text)
 
 // Below the summary, when the unit holds fewer of its owner's settings than
 // were read: how many it took, and where the others wait to be written back.
-void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const CUpgradeSetup& setup)
+void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const SettingsWhereabouts& where)
 {
-    int restored = 0, total = 0;
-    CFinishedStep::SettingsNotAllBack(setup, restored, total);
     sizer->AddSpacer(10);
-    AddText(parent, sizer, wxString::Format(_("User settings: %d of %d restored."), restored, total));
-    const wxString file = CFinishedStep::SettingsFile(setup);
+    AddText(parent, sizer,
+            wxString::Format(_("User settings: %d of %d restored."), where.restored, where.total));
+    const wxString& file = where.file;
     if (file.empty())
     {
         AddText(parent, sizer, _("No backup of the settings could be saved."));
@@ -53,29 +53,6 @@ void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const CUpgradeSetup& setu
     AddText(parent, sizer, CFinishedStep::RestoreCommand(file));
 }
 } // namespace
-
-bool CFinishedStep::SettingsNotAllBack(const CUpgradeSetup& setup, int& restored, int& total)
-{
-    restored = setup.m_settingsConfirmed > 0 ? setup.m_settingsConfirmed : 0;
-    total = setup.m_settingsToRestore;
-    // A restore that ran: what it did not get confirmed.
-    if (setup.m_settingsToRestore >= 0)
-        return setup.m_settingsConfirmed < setup.m_settingsToRestore;
-    // Read before a main load that began (its result is there and it was not
-    // "Not loaded"), and never written back: the load may have reset them.
-    const wxString& main = setup.m_moduleResult[MODULE_MAIN];
-    total = static_cast<int>(setup.m_settings.GetReportedCount());
-    return setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode && total > 0 &&
-           !main.empty() && main != LoadResults::kNotLoaded;
-}
-
-wxString CFinishedStep::SettingsFile(const CUpgradeSetup& setup)
-{
-    // The backup this run saved before the load; in a run that writes a file
-    // back, that file.
-    return !setup.m_settingsBackupFile.empty() ? setup.m_settingsBackupFile
-                                               : setup.m_restoreSettingsFile;
-}
 
 wxString CFinishedStep::RestoreCommand(const wxString& file)
 {
@@ -103,11 +80,11 @@ void CFinishedStep::LogSummary(const CUpgradeSetup& setup)
     }
     if (!any)
         wxLogMessage("summary: no modules were selected");
-    int restored = 0, total = 0;
-    if (!SettingsNotAllBack(setup, restored, total))
+    const SettingsWhereabouts where = FindSettingsWhereabouts(setup);
+    if (!where.notAllBack)
         return;
-    wxLogMessage("summary: user settings: %d of %d restored", restored, total);
-    const wxString file = SettingsFile(setup);
+    wxLogMessage("summary: user settings: %d of %d restored", where.restored, where.total);
+    const wxString& file = where.file;
     if (file.empty())
         wxLogMessage("summary: no settings backup was saved");
     else
@@ -206,9 +183,9 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
             AddCell(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);
-        int restored = 0, total = 0;
-        if (SettingsNotAllBack(setup, restored, total))
-            AddSettingsNote(panel, sizer, setup);
+        const SettingsWhereabouts where = FindSettingsWhereabouts(setup);
+        if (where.notAllBack)
+            AddSettingsNote(panel, sizer, where);
     }
     sizer->AddSpacer(10);
     AddText(panel, sizer, _("Press Previous to restart or Exit to close the program."));

@@ -53,19 +53,11 @@ public:
     // that a script does not take a failed or unfinished run for success.
     static bool RunSucceeded(const CUpgradeSetup& setup);
 
-    // Whether settings were read (or a file of them named) in this run but
-    // not all written back: a restore the unit did not confirm whole, or a
-    // main load begun after the settings were read that never reached the
-    // restore. restored and total get the counts either way.
-    static bool SettingsNotAllBack(const CUpgradeSetup& setup, int& restored, int& total);
-    // The file that holds this run's settings: the backup saved before the
-    // load, else the settings file named to write back; may be empty.
-    static wxString SettingsFile(const CUpgradeSetup& setup);
     // The command that writes file back: "rxx4-loader -restore-settings FILE",
     // the path quoted for a shell when it needs it.
     static wxString RestoreCommand(const wxString& file);
     // Logs the summary ("summary: ..." lines): the results, and where the
-    // settings are when SettingsNotAllBack. The page does it when it is
+    // settings are when the unit lacks some (FindSettingsWhereabouts). The page does it when it is
     // shown; an exit before it does it too.
     static void LogSummary(const CUpgradeSetup& setup);
 

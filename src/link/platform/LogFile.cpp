@@ -140,4 +140,72 @@ Opened Open(const wxString& path, const char* program)
     return opened;
 }
 
+bool Write(Opened& opened, const char* bytes, size_t length, const char* program)
+{
+    std::FILE* out = opened.file != nullptr ? opened.file : stderr;
+    errno = 0;
+    const bool written = std::fwrite(bytes, 1, length, out) == length;
+    const int writeError = errno;
+    const bool flushed = std::fflush(out) == 0;
+    const int flushError = errno;
+    if ((written && flushed) || opened.file == nullptr)
+        return false;
+
+    // The file takes no more: what it got stays, the rest goes elsewhere.
+    const int error = !written && writeError != 0 ? writeError : flushError;
+    const wxString failed = opened.path;
+    const wxString why = error != 0 ? ErrnoText(error) : wxString("the write failed");
+    std::fclose(opened.file);
+    opened.file = nullptr;
+    opened.path.clear();
+
+    const wxString folder = StateFolder();
+    const wxString fallback =
+        folder.empty() ? wxString()
+                       : wxFileName(folder, wxFileName(failed).GetFullName()).GetFullPath();
+    wxString fallbackWhy = "neither XDG_STATE_HOME nor HOME is set";
+    if (!fallback.empty() && fallback != failed)
+    {
+        bool made = false;
+        {
+            wxLogNull quiet;
+            made = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        }
+        std::FILE* file = made ? OpenForAppending(fallback, fallbackWhy) : nullptr;
+        if (!made)
+            fallbackWhy = wxString::Format("cannot make %s", folder);
+        if (file != nullptr)
+        {
+            errno = 0;
+            const bool ok = std::fwrite(bytes, 1, length, file) == length && std::fflush(file) == 0;
+            if (ok)
+            {
+                opened.file = file;
+                opened.path = fallback;
+                opened.note =
+                    wxString::Format("log file: %s (cannot write %s: %s)", fallback, failed, why);
+                std::fprintf(stderr, "%s: cannot write %s: %s; the log is in %s\n", program,
+                             static_cast<const char*>(failed.utf8_str()),
+                             static_cast<const char*>(why.utf8_str()),
+                             static_cast<const char*>(fallback.utf8_str()));
+                return true;
+            }
+            fallbackWhy = wxString::Format("cannot write %s: %s", fallback,
+                                           errno != 0 ? ErrnoText(errno) : wxString("failed"));
+            std::fclose(file);
+        }
+    }
+    opened.note = fallback == failed
+                      ? wxString::Format("no log file (cannot write %s: %s): the log goes to "
+                                         "standard error",
+                                         failed, why)
+                      : wxString::Format("no log file (cannot write %s: %s, nor %s): the log "
+                                         "goes to standard error",
+                                         failed, why, fallbackWhy);
+    std::fprintf(stderr, "%s: %s\n", program, static_cast<const char*>(opened.note.utf8_str()));
+    std::fwrite(bytes, 1, length, stderr);
+    std::fflush(stderr);
+    return true;
+}
+
 } // namespace LogFile

@@ -7,7 +7,8 @@
 // started from "/" or from a desktop menu) moves it to the user's state
 // folder, $XDG_STATE_HOME/rxx4-loader/ (by default ~/.local/state/rxx4-loader/;
 // on Windows %LOCALAPPDATA%\rxx4-loader\);
-// when that fails too, the lines go to the standard error stream. Either move
+// when that fails too, the lines go to the standard error stream. A file that
+// takes no more lines later (a full disk) moves the same way (Write). Either move
 // is said on the standard error stream at once, and in the note the caller
 // logs as the run's first lines. Both front ends open their log this way.
 //
@@ -45,5 +46,17 @@ struct Opened
 // that holds data. When the log is not where it was asked for, program (the
 // executable's name) starts the line written to the standard error stream.
 Opened Open(const wxString& path, const char* program);
+
+// Writes bytes (whole lines, their line ends included) to opened.file, or to
+// the standard error stream when it is null, and flushes them. A write that
+// fails (a full disk, a file size limit, a disk gone) never loses the log:
+// it moves to the file of the same name in StateFolder() (when it is not
+// there already), which gets the lines that failed; when that fails too,
+// the lines go to the standard error stream from then on. Either move is
+// said in one line on the standard error stream (program names the
+// program), and opened is updated: file (the old one closed), path, and note
+// (the line to log that says where the log went and why). Returns whether
+// the log moved. The caller writes one line at a time (its own lock).
+bool Write(Opened& opened, const char* bytes, size_t length, const char* program);
 
 } // namespace LogFile
