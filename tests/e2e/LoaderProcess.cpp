@@ -1,5 +1,7 @@
 #include "LoaderProcess.h"
 
+#include "FullFolder.h"
+
 #include <X11/Xlib.h>
 
 #include <X11/Xatom.h>
@@ -104,7 +106,8 @@ bool HasEnded(pid_t pid)
 
 } // namespace
 
-LoaderProcess::LoaderProcess(const std::vector<std::string>& args, const Environment& env)
+LoaderProcess::LoaderProcess(const std::vector<std::string>& args, const Environment& env,
+                             const std::string& fullFolder)
 {
     char pattern[] = "/tmp/rxx4-loader-e2e-XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -138,6 +141,8 @@ LoaderProcess::LoaderProcess(const std::vector<std::string>& args, const Environ
     {
         for (const auto& variable : environment)
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        if (!fullFolder.empty() && !MountFullFolder(fullFolder))
+            _exit(126);
         if (chdir(m_dir.c_str()) == 0)
             execv(RXX4_LOADER_PATH, argv.data());
         _exit(127);

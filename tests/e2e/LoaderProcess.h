@@ -33,8 +33,10 @@ public:
     // directory, so log.txt lands there), with env added to the test's own
     // environment. Unless env names RXX4_PORTS, the program gets it empty: its
     // port list is then empty, so no test ever reaches a real serial port of
-    // the machine. Check IsRunning() afterwards.
-    explicit LoaderProcess(const std::vector<std::string>& args, const Environment& env = {});
+    // the machine. Check IsRunning() afterwards. fullFolder (an absolute path, or
+    // empty): a folder that the program sees on a full disk (MountFullFolder).
+    explicit LoaderProcess(const std::vector<std::string>& args, const Environment& env = {},
+                           const std::string& fullFolder = std::string());
     // Kills the program if it still runs and removes the folder.
     ~LoaderProcess();
     LoaderProcess(const LoaderProcess&) = delete;

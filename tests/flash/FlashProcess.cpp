@@ -1,5 +1,7 @@
 #include "FlashProcess.h"
 
+#include "FullFolder.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -34,9 +36,12 @@ std::string MakeScratch()
 }
 
 [[noreturn]] void Exec(const std::string& dir, const std::vector<std::string>& args,
-                       const FlashProcess::Environment& env)
+                       const FlashProcess::Environment& env, const FlashProcess::FullFolder& full)
 {
-    if (chdir(dir.c_str()) != 0)
+    if (!full.name.empty() && !MountFullFolder(dir + "/" + full.name))
+        _exit(126);
+    const std::string work = full.workIn ? dir + "/" + full.name : dir;
+    if (chdir(work.c_str()) != 0)
         _exit(127);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -77,7 +82,7 @@ const std::string& ExampleImages()
 }
 
 FlashProcess::FlashProcess(const std::vector<std::string>& args, const Environment& env,
-                           bool onTerminal)
+                           bool onTerminal, const FullFolder& full)
     : m_dir(MakeScratch())
 {
     if (onTerminal)
@@ -87,7 +92,7 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, const Environme
         size.ws_col = 120;
         m_pid = forkpty(&m_master, nullptr, nullptr, &size);
         if (m_pid == 0)
-            Exec(m_dir, args, env);
+            Exec(m_dir, args, env, full);
         if (m_master >= 0)
             fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
         return;
@@ -101,7 +106,7 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, const Environme
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        Exec(m_dir, args, env);
+        Exec(m_dir, args, env, full);
     }
 }
 

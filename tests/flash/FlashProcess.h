@@ -17,11 +17,18 @@ class FlashProcess
 {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
+    // A folder of the scratch folder (name) on a full disk (MountFullFolder);
+    // workIn: the program's working folder (so its log.txt goes there).
+    struct FullFolder
+    {
+        std::string name;
+        bool workIn = false;
+    };
 
     // Starts rxx4-flash with args. onTerminal: its standard input and output are
     // a pseudo-terminal (as in a technician's shell) rather than files.
     explicit FlashProcess(const std::vector<std::string>& args, const Environment& env = {},
-                          bool onTerminal = false);
+                          bool onTerminal = false, const FullFolder& full = {});
     ~FlashProcess(); // kills it if it still runs, removes the folder
     FlashProcess(const FlashProcess&) = delete;
     FlashProcess& operator=(const FlashProcess&) = delete;

@@ -286,21 +286,23 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
     int count = -1;
     LogCapture log;
     ASSERT_TRUE(SettingsBackup::Read(path, settings, count));
-    EXPECT_EQ(4, count);
+    EXPECT_EQ(5, count);
     EXPECT_EQ("-30", settings.GetValue("Main.Volume"));
     EXPECT_EQ("On", settings.GetValue("Main.Mute"));
     EXPECT_EQ(Latin1("\xe9="), settings.GetValue("Source1.Name"));
     EXPECT_EQ("", settings.GetValue("Zone2.Volume"));
     EXPECT_TRUE(settings.IsReported("Zone2.Volume"));
     EXPECT_FALSE(settings.IsReported("Main.Amp.Back"));
-    EXPECT_FALSE(settings.IsReported("Source2.Name"));
+    // A lone carriage return ends a line: what follows it is a line of its
+    // own, never part of a value sent to the unit.
+    EXPECT_EQ("x", settings.GetValue("Source2.Name"));
     EXPECT_EQ((std::vector<wxString>{
                   "settings file read as Latin-1 (it is not UTF-8)",
                   "settings file line 4 skipped: unknown key Bogus.Key",
                   "settings file line 5 skipped: no equals here",
                   "settings file line 6 skipped: =x",
-                  "settings file line 9 skipped: carriage return inside the line",
-                  wxString::Format("settings read from %s: 4", path),
+                  "settings file line 10 skipped: unknown key Main.Upgrade",
+                  wxString::Format("settings read from %s: 5", path),
               }),
               log.Lines());
 
@@ -308,7 +310,7 @@ TEST_F(SettingsBackupTest, ReadTakesTableKeysAndSkipsTheRest)
     LogCapture missing;
     EXPECT_FALSE(SettingsBackup::Read(m_dir + "/none.txt", settings, count));
     EXPECT_EQ(0, count);
-    EXPECT_EQ(4u, settings.GetReportedCount());
+    EXPECT_EQ(5u, settings.GetReportedCount());
     ASSERT_EQ(1u, missing.Lines().size());
     EXPECT_TRUE(
         missing.Lines()[0].StartsWith("settings file cannot be read: " + m_dir + "/none.txt: "));
@@ -341,6 +343,17 @@ TEST_F(SettingsBackupTest, ReadTakesTheFileAsPeopleLeaveIt)
         {"CRLF line ends",
          "Main.Volume=-30\r\nMain.Mute=On\r\nZone2.Volume=\r\n",
          {{"Main.Volume", "-30"}, {"Main.Mute", "On"}, {"Zone2.Volume", ""}},
+         {}},
+        // Saved by an editor that ends lines with a carriage return alone:
+        // read as one comment line, nothing would be restored.
+        {"CR-only line ends, a backup's header first",
+         "# rxx4-loader user settings backup\r# model: R514\rMain.Volume=-30\rMain.Mute=On\r\r"
+         "Zone2.Volume=\r",
+         {{"Main.Volume", "-30"}, {"Main.Mute", "On"}, {"Zone2.Volume", ""}},
+         {}},
+        {"line ends of all three kinds in one file",
+         "Main.Volume=-30\rMain.Mute=On\r\nZone2.Volume=-10\n",
+         {{"Main.Volume", "-30"}, {"Main.Mute", "On"}, {"Zone2.Volume", "-10"}},
          {}},
         {"spaces and tabs around the equals sign and at the line ends",
          " Main.Volume = -30 \t\n\tMain.Mute\t=\tOn\nSource1.Name =  My  DVD  \n"

@@ -1,0 +1,132 @@
+// The owner's settings and the log through rxx4-flash, against the simulated
+// unit: no main load without a backup that is on the disk (or the loss
+// accepted), a summary that says where the settings are when the unit lacks
+// them, backups saved by any editor, and a log that never vanishes.
+#include "FlashProcess.h"
+#include "FlashTestUtil.h"
+#include "FullFolder.h"
+#include "SimUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace rxx4test;
+
+namespace
+{
+
+std::string Image(const std::string& name)
+{
+    return ExampleImages() + "/" + name;
+}
+
+} // namespace
+
+TEST(FlashSettingsSafety, ABackupThatCannotBeWrittenStopsUnlessTheLossIsAccepted)
+{
+    if (!FullFoldersPossible())
+        GTEST_SKIP() << "no unprivileged mount namespaces here: no full folder to test with";
+    for (const bool accept : {false, true})
+    {
+        SCOPED_TRACE(accept ? "--accept-settings-loss" : "no option");
+        SimUnit unit;
+        ASSERT_TRUE(unit.IsRunning());
+        std::vector<std::string> args = {"--port", unit.LinkPath(), "--mcu",
+                                         Image("R514_ZN782M_XM.s28")};
+        if (accept)
+            args.push_back("--accept-settings-loss");
+        // The backups' folder ($XDG_DATA_HOME, the scratch folder's data/) is full.
+        FlashProcess flash(args, {}, false, {"data", false});
+        const int status = flash.Wait();
+        const std::string log = flash.Log();
+        EXPECT_NE(log.find("]: settings backup not written: "), std::string::npos) << log;
+        EXPECT_NE(log.find(": No space left on device\n"), std::string::npos) << log;
+        if (!accept)
+        {
+            EXPECT_EQ(status, 4) << flash.Output();
+            EXPECT_TRUE(unit.EventsNamed("upgrade_request").empty()) << "nothing sent to load";
+            EXPECT_NE(flash.Output().find("backup could not be saved in "), std::string::npos)
+                << flash.Output();
+            EXPECT_NE(flash.Output().find("No space left on device"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ(status, 0) << flash.Output() << log;
+            EXPECT_EQ(unit.EventsNamed("upgrade_request").size(), 1u);
+            EXPECT_NE(log.find("restore user settings complete"), std::string::npos);
+        }
+    }
+}
+
+TEST(FlashSettingsSafety, AMainLoadThatFailedAfterTheImageSaysWhereTheSettingsAre)
+{
+    // The loader stops acknowledging at its sixth block; no power cycle comes.
+    SimUnit unit({"--drop-ack", "MCU:5"});
+    ASSERT_TRUE(unit.IsRunning());
+    FlashProcess flash({"--json", "--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"),
+                        "--power-cycle-wait", "1"});
+    EXPECT_EQ(flash.Wait(), 1) << flash.Output();
+    const auto lines = JsonLines(flash.Output());
+    ASSERT_FALSE(lines.empty());
+    const auto& summary = lines.back();
+    ASSERT_EQ(summary["event"], "summary") << flash.Output();
+    const auto& row = summary["units"][0];
+    ASSERT_TRUE(row["settings_backup"].is_string()) << row;
+    const std::string backup = row["settings_backup"];
+    EXPECT_TRUE(std::filesystem::exists(backup)) << backup;
+    EXPECT_EQ(row["settings"], "0 of 615 user settings restored; saved in " + backup +
+                                   "; write them back with: rxx4-flash --port " + unit.LinkPath() +
+                                   " --restore-settings " + backup);
+    EXPECT_EQ(row["left"], "left without its main firmware (only its boot ROM answers): revive it "
+                           "with --mcu or --build");
+    // And the log's last summary line says the same.
+    const std::string log = flash.Log();
+    EXPECT_NE(log.find("--restore-settings " + backup + "\n"), std::string::npos) << log;
+}
+
+TEST(FlashSettingsSafety, ABackupSavedWithCarriageReturnsAloneIsRestored)
+{
+    SimUnit unit;
+    ASSERT_TRUE(unit.IsRunning());
+    const std::string dir = testing::TempDir();
+    const std::string file = dir + "/cr-only.txt";
+    std::ofstream(file, std::ios::binary)
+        << "# rxx4-loader user settings backup\r# model: R514\rMain.Volume=-21\rZone2.Volume=-30\r";
+    FlashProcess flash({"--json", "--port", unit.LinkPath(), "--restore-settings", file});
+    EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+    std::map<std::string, std::string> written;
+    for (const auto& e : unit.EventsNamed("setting"))
+        written[e["key"]] = e["value"];
+    EXPECT_EQ(written, (std::map<std::string, std::string>{{"Main.Volume", "-21"},
+                                                           {"Zone2.Volume", "-30"}}));
+    std::filesystem::remove(file);
+}
+
+TEST(FlashSettingsSafety, ALogOnAFullFolderMovesToTheStateFolderAndSaysSo)
+{
+    if (!FullFoldersPossible())
+        GTEST_SKIP() << "no unprivileged mount namespaces here: no full folder to test with";
+    SimUnit unit;
+    ASSERT_TRUE(unit.IsRunning());
+    // Started in a full folder: log.txt can be made there, but takes no line.
+    FlashProcess flash({"--detect", "--port", unit.LinkPath()}, {}, false, {"work", true});
+    EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Errors();
+    const std::string moved = flash.Dir() + "/state/rxx4-loader/log.txt";
+    std::ifstream in(moved);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("]: program start: "), std::string::npos) << log;
+    EXPECT_NE(log.find("]: log file: " + moved + " (cannot write " + flash.Dir() +
+                       "/work/log.txt: no space left on device)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("]: exit status 0\n"), std::string::npos) << log;
+    // One line on the standard error stream says where the log went.
+    EXPECT_EQ(Count(flash.Errors(), "\n"), 1u) << flash.Errors();
+    EXPECT_NE(flash.Errors().find("the log is in " + moved), std::string::npos) << flash.Errors();
+}
