@@ -132,7 +132,7 @@ TEST_F(ExitRoads, YesToTheExitQuestionHeldAcrossAModuleEndEndsTheRunBetweenModul
     const Window confirm = ExitAskedAcrossTheDspEnd(unit, loader);
     ASSERT_NE(confirm, 0u);
 
-    loader.TypeKeys(confirm, {"Return"}); // Yes
+    loader.TypeKeys(confirm, {"alt+y"}); // Yes (during a load Return means No)
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 10000));
     EXPECT_EQ(status, 1) << "a run that closes by itself: the video was never loaded";

@@ -326,7 +326,7 @@ TEST_F(MainLoad, ExitConfirmedDuringTheLoadEndsTheProgramCleanly)
     loader.Close(wizard);
     const Window confirm = loader.WaitForWindow(CONFIRM, 10000);
     ASSERT_NE(confirm, 0u);
-    loader.TypeKeys(confirm, {"Return"});
+    loader.TypeKeys(confirm, {"alt+y"}); // Yes: Return means No during a load
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 10000));
     EXPECT_EQ(status, 0);

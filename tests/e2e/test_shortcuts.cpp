@@ -138,7 +138,7 @@ TEST_F(Shortcuts, WorkOnEveryPageOfAWalkAndTheVersionsStayClosedOverTheAgreement
     loader.Close(wizard);
     const Window confirm = loader.WaitForWindow("Confirm Exit");
     ASSERT_NE(confirm, 0u);
-    loader.TypeKeys(confirm, {"Return"});
+    loader.TypeKeys(confirm, {"alt+y"}); // Return means No during a load
     int status = -2;
     EXPECT_TRUE(loader.WaitForExit(&status));
 }

@@ -99,6 +99,9 @@ TEST(UpgradeDialogClose, QuestionByStepIndex)
             EXPECT_EQ(no.m_boxes[0].caption, "Confirm Exit");
             EXPECT_EQ(no.m_boxes[0].message, warns ? QUESTION + WARNING : QUESTION);
             EXPECT_TRUE(no.m_boxes[0].style & wxYES_NO);
+            // During a load Return must not end the program: No is the default.
+            EXPECT_EQ((no.m_boxes[0].style & wxNO_DEFAULT) != 0, warns);
+            EXPECT_TRUE(no.m_boxes[0].style & wxSTAY_ON_TOP);
             EXPECT_FALSE(IsDestroyed(dialog)) << "No keeps the wizard open";
             EXPECT_EQ(dialog->GetStepIndex(), index);
         }
@@ -430,6 +433,80 @@ TEST(UpgradeDialogClose, GoToThatArrivesWhileTheExitQuestionIsOpenIsHeld)
         if (alive.get() != nullptr)
             Dispose(dialog);
     }
+}
+
+// While the exit question is open, the worker goes on only with what it has
+// begun: its next change to the unit waits in MayBeginUnitChange, and a
+// question it asks waits until the exit question is answered (one question
+// at a time). No lets either go on; Yes ends them, showing nothing more.
+TEST(UpgradeDialogClose, TheExitQuestionHoldsTheWorkersNextChangeAndItsQuestion)
+{
+    for (const bool asksItself : {false, true})
+        for (int answer : {wxID_NO, wxID_YES})
+        {
+            SCOPED_TRACE(answer == wxID_NO ? "No" : "Yes");
+            SCOPED_TRACE(asksItself ? "the worker asks a question"
+                                    : "the worker would change the unit");
+            ResetNavScript();
+            std::atomic<bool> asked{false};
+            std::atomic<int> workerResult{-1};
+            g_navScript[8].work = [&](CNavTestStep& step)
+            {
+                while (!asked)
+                    wxMilliSleep(1);
+                workerResult = asksItself ? step.ShowMessageBox("An error has occured",
+                                                                "Firmware Load Error - Retry?",
+                                                                wxYES_NO | wxCANCEL)
+                                          : step.MayBeginUnitChange(UnitChange::FirstBlock);
+            };
+
+            upgradeDialog* dialog = new upgradeDialog(nullptr, NavStepTable);
+            wxWeakRef<wxWindow> alive(dialog);
+            dialog->ShowStep(8);
+            BoxAnswerer box(answer);
+            rxx4test::LogCapture log;
+            size_t boxesWhileOpen = 0;
+            box.m_onAnswer = [&]
+            {
+                if (box.m_boxes.size() > 1)
+                    return; // the worker's question, once its turn came
+                asked = true;
+                if (!asksItself)
+                    EXPECT_TRUE(PumpEventsUntil(
+                        [&] { return log.Contains("first block held: a question is open"); },
+                        5000));
+                PumpEvents(300);
+                EXPECT_EQ(workerResult.load(), -1) << "went on behind the question";
+                boxesWhileOpen = box.m_boxes.size();
+            };
+            dialog->Close(false);
+            EXPECT_EQ(boxesWhileOpen, 1u);
+            if (answer == wxID_NO)
+            {
+                EXPECT_TRUE(PumpEventsUntil([&] { return workerResult.load() != -1; }, 5000));
+                if (asksItself)
+                {
+                    // Its turn came with the No: shown then, and answered.
+                    ASSERT_EQ(box.m_boxes.size(), 2u);
+                    EXPECT_EQ(box.m_boxes[1].caption, "Firmware Load Error - Retry?");
+                    EXPECT_EQ(workerResult.load(), wxNO);
+                }
+                else
+                {
+                    EXPECT_EQ(workerResult.load(), 1);
+                    EXPECT_TRUE(log.Contains("first block goes ahead"));
+                }
+                delete dialog;
+                continue;
+            }
+            EXPECT_EQ(workerResult.load(), asksItself ? wxCANCEL : 0) << "Yes: nothing goes on";
+            EXPECT_EQ(box.m_boxes.size(), 1u) << "nothing opens after the Yes";
+            EXPECT_TRUE(log.Contains("exit: exit confirmed by the user"));
+            EXPECT_TRUE(log.Contains("exit status 0"));
+            EXPECT_TRUE(PumpEventsUntil([&] { return alive.get() == nullptr; }, 5000));
+            if (alive.get() != nullptr)
+                Dispose(dialog);
+        }
 }
 
 // The finished page of a run that loaded module files with "-fast" closes the
