@@ -457,6 +457,13 @@ int CFlashUnit::Finish(CUpgradeSetup& setup, int status)
                                   Utf8(ShellQuoted(setup.m_portName)) + " --restore-settings " +
                                   Utf8(ShellQuoted(where.file));
     }
+    if (!where.earlierBackup.empty())
+        m_summary.settings +=
+            std::string(m_summary.settings.empty() ? "" : "; ") +
+            "the unit's settings were at their factory values; its newest backup is " +
+            Utf8(where.earlierBackup) + "; write it back with: rxx4-flash --port " +
+            Utf8(ShellQuoted(setup.m_portName)) + " --restore-settings " +
+            Utf8(ShellQuoted(where.earlierBackup));
     m_summary.backup = Utf8(where.file);
     wxLogMessage("summary: %s: status %d: %s; %s%s", LogText(FromUtf8(m_summary.port)), status,
                  LogText(FromUtf8(m_summary.reached)), LogText(FromUtf8(m_summary.left)),

@@ -57,6 +57,19 @@ void CUnitSettings::ResetToDefaults()
         m_settings[kDefaultSettings[i].key] = kDefaultSettings[i].value;
 }
 
+bool CUnitSettings::ReportedAtDefaults() const
+{
+    if (m_reported.empty())
+        return false;
+    for (size_t i = 0; i < kDefaultSettingsCount; ++i)
+    {
+        const wxString key(kDefaultSettings[i].key);
+        if (IsReported(key) && GetValue(key) != wxString(kDefaultSettings[i].value))
+            return false;
+    }
+    return true;
+}
+
 wxString CUnitSettings::GetValue(const wxString& key) const
 {
     const auto it = m_settings.find(key);

@@ -89,6 +89,9 @@ public:
     bool IsReported(const wxString& key) const { return m_reported.count(key) != 0; }
     // How many keys were reported since the reset (0 to 615).
     size_t GetReportedCount() const { return m_reported.size(); }
+    // Whether settings were reported since the reset and every one of them
+    // holds its factory value (DefaultSettings): a unit reset, or just loaded.
+    bool ReportedAtDefaults() const;
 
     const Map& GetMap() const { return m_settings; }
     // The stored value of key, or an empty text when the key is not in the table.

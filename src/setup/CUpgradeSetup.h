@@ -133,6 +133,10 @@ public:
     // The settings backup file written in this run ("" = none written), named
     // on the finished page when a restore left settings unconfirmed.
     wxString m_settingsBackupFile;
+    // When the unit's settings read at their factory values: the newest
+    // earlier backup of the same unit (model and serial number), which the
+    // summaries point to; "" otherwise.
+    wxString m_earlierBackupFile;
 
     CUpgradeDataMCU m_mcuData;       // main MCU images
     CUpgradeDataDSP m_dspData;       // DSP images

@@ -52,6 +52,18 @@ void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const SettingsWhereabouts
     AddText(parent, sizer, _("To write them back to the unit, run:"));
     AddText(parent, sizer, CFinishedStep::RestoreCommand(file));
 }
+// The unit read at factory values, and an earlier backup of it exists: its
+// owner's settings may be there.
+void AddEarlierBackupNote(wxWindow* parent, wxSizer* sizer, const wxString& file)
+{
+    sizer->AddSpacer(10);
+    AddText(parent, sizer,
+            _("The unit's user settings were at their factory values when they were read. "
+              "Its newest settings backup is:"));
+    AddText(parent, sizer, file);
+    AddText(parent, sizer, _("To write them back to the unit, run:"));
+    AddText(parent, sizer, CFinishedStep::RestoreCommand(file));
+}
 } // namespace
 
 wxString CFinishedStep::RestoreCommand(const wxString& file)
@@ -81,6 +93,10 @@ void CFinishedStep::LogSummary(const CUpgradeSetup& setup)
     if (!any)
         wxLogMessage("summary: no modules were selected");
     const SettingsWhereabouts where = FindSettingsWhereabouts(setup);
+    if (!where.earlierBackup.empty())
+        wxLogMessage("summary: the unit's settings were at their factory values; its newest "
+                     "backup is %s; write it back with: %s",
+                     LogText(where.earlierBackup), LogText(RestoreCommand(where.earlierBackup)));
     if (!where.notAllBack)
         return;
     wxLogMessage("summary: user settings: %d of %d restored", where.restored, where.total);
@@ -186,6 +202,8 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
         const SettingsWhereabouts where = FindSettingsWhereabouts(setup);
         if (where.notAllBack)
             AddSettingsNote(panel, sizer, where);
+        if (!where.earlierBackup.empty())
+            AddEarlierBackupNote(panel, sizer, where.earlierBackup);
     }
     sizer->AddSpacer(10);
     AddText(panel, sizer, _("Press Previous to restart or Exit to close the program."));

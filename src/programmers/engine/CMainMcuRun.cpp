@@ -153,6 +153,17 @@ CMainMcuRun::Outcome CMainMcuRun::SaveSettings()
         // hand-over's wait would pass over them.
         settings.TakeLateLines(port, version, m_setup.m_logSettings);
     }
+    // A unit at factory values may have lost its owner's settings in an
+    // earlier run: the newest backup of it is named in the summaries (looked
+    // up before this run's backup, which holds the factory values).
+    if (settings.ReportedAtDefaults())
+    {
+        m_setup.m_earlierBackupFile =
+            SettingsBackup::Newest(m_setup.m_detected.m_model, m_setup.m_serialNumber);
+        if (!m_setup.m_earlierBackupFile.empty())
+            wxLogMessage("settings at their factory values; the newest backup of this unit: %s",
+                         LogText(m_setup.m_earlierBackupFile));
+    }
     return BackUpSettings();
 }
 

@@ -8,6 +8,7 @@ SettingsWhereabouts FindSettingsWhereabouts(const CUpgradeSetup& setup)
     SettingsWhereabouts where;
     where.file = !setup.m_settingsBackupFile.empty() ? setup.m_settingsBackupFile
                                                      : setup.m_restoreSettingsFile;
+    where.earlierBackup = setup.m_earlierBackupFile;
     where.restored = setup.m_settingsConfirmed > 0 ? setup.m_settingsConfirmed : 0;
     if (setup.m_settingsToRestore >= 0)
     {

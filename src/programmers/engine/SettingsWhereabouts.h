@@ -18,6 +18,8 @@ struct SettingsWhereabouts
     int restored = 0;        // confirmed by the unit in this run
     int total = 0;           // read from the unit (or from the file named)
     wxString file;           // the backup saved before the load, else the file named; may be empty
+    // The unit read at factory values: the newest earlier backup of it ("" otherwise).
+    wxString earlierBackup;
 };
 
 SettingsWhereabouts FindSettingsWhereabouts(const CUpgradeSetup& setup);
