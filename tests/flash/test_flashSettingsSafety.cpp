@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,6 +87,39 @@ TEST(FlashSettingsSafety, AMainLoadThatFailedAfterTheImageSaysWhereTheSettingsAr
     // And the log's last summary line says the same.
     const std::string log = flash.Log();
     EXPECT_NE(log.find("--restore-settings " + backup + "\n"), std::string::npos) << log;
+}
+
+TEST(FlashSettingsSafety, AUnitAtFactoryValuesIsPointedToItsNewestBackup)
+{
+    // Two earlier backups of this unit (R514, serial 0012345) and one of another.
+    const std::string data = testing::TempDir() + "/factory-data";
+    const std::string folder = data + "/rxx4-loader/settings";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& name, int age)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "Main.Volume=-20\n";
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(age));
+        return path;
+    };
+    write("R514_0012345_20240101-100000.txt", 48);
+    const std::string newest = write("R514_0012345_20240301-100000.txt", 24);
+    write("R514_0099999_20240401-100000.txt", 1);
+
+    SimUnit unit; // every setting at its factory value
+    ASSERT_TRUE(unit.IsRunning());
+    FlashProcess flash({"--json", "--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28")},
+                       {{"XDG_DATA_HOME", data}});
+    EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
+    const auto lines = JsonLines(flash.Output());
+    ASSERT_FALSE(lines.empty());
+    const auto& row = lines.back()["units"][0];
+    EXPECT_EQ(row["settings"],
+              "the unit's settings were at their factory values; its newest backup is " + newest +
+                  "; write it back with: rxx4-flash --port " + unit.LinkPath() +
+                  " --restore-settings " + newest);
+    std::filesystem::remove_all(data);
 }
 
 TEST(FlashSettingsSafety, ABackupSavedWithCarriageReturnsAloneIsRestored)
