@@ -22,15 +22,19 @@ bool CWorkerQuestion::ShowIfPending()
     if (CQuestionGate::IsOpen())
     {
         // One question at a time: this one follows the answer to the open one.
-        if (!m_waitingForGate)
+        // (A question its asker has let go of is not shown any more.)
+        const std::weak_ptr<CWorkerQuestion> self = weak_from_this();
+        if (!m_waitingForGate && !self.expired())
         {
             m_waitingForGate = true;
-            std::shared_ptr<CWorkerQuestion> self = shared_from_this();
             CQuestionGate::WhenFree(
                 [self]
                 {
-                    self->m_waitingForGate = false;
-                    self->ShowIfPending();
+                    if (const std::shared_ptr<CWorkerQuestion> question = self.lock())
+                    {
+                        question->m_waitingForGate = false;
+                        question->ShowIfPending();
+                    }
                 });
         }
         return false;
