@@ -75,10 +75,14 @@ bool CFlashFeedback::MayBegin(UnitChange change)
         wxLogMessage("stopped: nothing new begins");
         return false;
     }
-    if (change == UnitChange::FirstBlock || change == UnitChange::SettingsRestore)
+    // A main image cut off leaves the unit with its boot ROM only, and its
+    // settings reset: once begun, it and the restore finish. A board's image
+    // stops between blocks (the main firmware can load it again).
+    if (m_module == "main" &&
+        (change == UnitChange::FirstBlock || change == UnitChange::SettingsRestore))
     {
         m_underWay = true;
-        if (change == UnitChange::FirstBlock && m_module == "main")
+        if (change == UnitChange::FirstBlock)
             m_context.mainImageBegun = true;
     }
     return true;

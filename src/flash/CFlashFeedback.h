@@ -42,13 +42,12 @@ public:
 
     void SetProgress(int percent) override;
     void SetBytesAcknowledged(uint64_t done, uint64_t total) override;
-    // After a first Ctrl+C: true, except while the module's image (from its
-    // first block) and, after a main image, the settings restore run: those
-    // finish.
+    // After a first Ctrl+C: true, except while a main image (from its first
+    // block) and the settings restore after it run: those finish.
     bool ShouldStop() const override;
-    // False once a stop was asked (the restore after this module's main
-    // image excepted); the first block and the restore mark the module as
-    // under way.
+    // False once a stop was asked (the restore after this main image
+    // excepted); the main image's first block and the restore mark the main
+    // load as under way.
     bool MayBegin(UnitChange change) override;
     void SetPhases(const double* weights, int count) override;
     void SetPhase(int phase) override;

@@ -404,7 +404,7 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         }
         if (Stopped())
         {
-            // A first Ctrl+C let this module's image finish; nothing follows.
+            // Stopped after this module was loaded: nothing follows.
             m_summary.reached = std::string(name) + " loaded, then stopped";
             return 5;
         }

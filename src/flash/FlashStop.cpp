@@ -23,8 +23,8 @@ std::function<void()> g_hardStopAction;
 constexpr int kHardStopStatus = 5;
 constexpr auto kWatchSlice = std::chrono::milliseconds(20);
 
-const char kNote[] = "\nrxx4-flash: stopping: what a unit has begun (a firmware image and its "
-                     "settings restore) finishes, nothing new begins (Ctrl+C again ends at once)\n";
+const char kNote[] = "\nrxx4-flash: stopping: a main firmware image under way and its settings "
+                     "restore finish, nothing new begins (Ctrl+C again ends at once)\n";
 
 // A second stop: the log gets why and what each unit was doing, then the
 // process ends where it stands. Signal handlers cannot log; this thread can.
