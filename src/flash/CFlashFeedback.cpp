@@ -78,6 +78,8 @@ bool CFlashFeedback::MayBegin(UnitChange change)
     // A main image cut off leaves the unit with its boot ROM only, and its
     // settings reset: once begun, it and the restore finish. A board's image
     // stops between blocks (the main firmware can load it again).
+    if (m_module != "main" && change == UnitChange::FirstBlock)
+        m_context.boardImageBegun = true;
     if (m_module == "main" &&
         (change == UnitChange::FirstBlock || change == UnitChange::SettingsRestore))
     {

@@ -21,8 +21,10 @@ struct FlashUnitContext
     bool interactive;                    // a person at a terminal answers the power-cycle request
     bool refusedWithoutSettings = false; // the missing-settings question was answered No
     bool powerCycleWaiting = false;
-    bool mainImageBegun =
-        false;           // the main image's first block went out (the unit may be without it)
+    // The main image's first block went out (the unit may be without it now).
+    bool mainImageBegun = false;
+    // The current board load's first block went out.
+    bool boardImageBegun = false;
     int mainRetries = 0; // power-cycle retries of the main load so far
     std::chrono::steady_clock::time_point powerCycleDeadline{};
 };

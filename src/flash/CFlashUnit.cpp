@@ -383,6 +383,7 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         m_report.ModuleStarted(m_index, name);
         SetDoing(std::string("loading ") + name, setup);
         wxString result;
+        context.boardImageBegun = false;
         CFlashFeedback feedback(context, name, &result);
         const std::unique_ptr<CModuleProgrammer> programmer = load.make(feedback);
         const LoadOutcome outcome =
@@ -392,6 +393,8 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         setup.m_moduleResult[load.kind] = result;
         if (outcome == LoadOutcome::Stopped)
         {
+            if (context.boardImageBegun)
+                m_boardCut = name;
             m_report.Result(m_index, name, Utf8(result), false);
             m_summary.reached = std::string("stopped during ") + name;
             return 5;
@@ -484,6 +487,8 @@ std::string CFlashUnit::LeftState(const CUpgradeSetup& setup, int status) const
     if (m_mainImageBegun && mainFailed)
         return "left without its main firmware (only its boot ROM answers): revive it with --mcu "
                "or --build";
+    if (!m_boardCut.empty())
+        return "left with its " + m_boardCut + " board not fully loaded: load it again";
     for (int kind : {MODULE_DSP, MODULE_VIDEO_MCU})
     {
         const wxString& result = setup.m_moduleResult[kind];

@@ -56,6 +56,7 @@ private:
     bool m_interactive;
     CFlashReport::UnitSummary m_summary;
     bool m_mainImageBegun = false; // the main image's first block went out
+    std::string m_boardCut;        // the board whose image a stop cut off ("" none)
     mutable std::mutex m_doingLock;
     std::string m_doing = "searching";
     std::string m_doingBackup;
