@@ -92,6 +92,8 @@ TEST(FlashParallel, CtrlCStopsEveryUnitBetweenBlocksAndReportsWhatEachReached)
     {
         EXPECT_EQ(row["status"], 5);
         EXPECT_EQ(row["reached"], "stopped during video");
+        EXPECT_EQ(row["modules"]["video"], "Stopped");
+        EXPECT_EQ(row["left"], "left with its video board not fully loaded: load it again");
     }
     for (const auto& unit : units)
     {
