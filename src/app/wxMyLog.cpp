@@ -34,15 +34,17 @@ wxMyLog::~wxMyLog()
 void wxMyLog::DoLogText(const wxString& msg)
 {
     // Narrow text, as the standard error logger writes it.
-    const wxCharBuffer line = (msg + wxT("\n")).mb_str(wxConvWhateverWorks);
+    // Named: the buffer may point into the text rather than own a copy.
+    const wxString text = msg + wxT("\n");
+    const wxScopedCharBuffer line = text.mb_str(wxConvWhateverWorks);
     if (!LogFile::Write(m_opened, line.data(), line.length(), "rxx4-loader"))
         return;
     // The file took no more lines: the log goes on elsewhere and says why.
     m_path = m_opened.path;
     m_placeNote = m_opened.note;
-    const wxCharBuffer note =
-        (wxDateTime::Now().Format(TIMESTAMP_PATTERN) + wxT(": ") + m_opened.note + wxT("\n"))
-            .mb_str(wxConvWhateverWorks);
+    const wxString noteText =
+        wxDateTime::Now().Format(TIMESTAMP_PATTERN) + wxT(": ") + m_opened.note + wxT("\n");
+    const wxScopedCharBuffer note = noteText.mb_str(wxConvWhateverWorks);
     LogFile::Write(m_opened, note.data(), note.length(), "rxx4-loader");
 }
 

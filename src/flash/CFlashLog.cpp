@@ -47,13 +47,16 @@ void CFlashLog::WriteLine(const wxString& text)
     // state, which the local time reads, is shared by every worker.
     std::lock_guard<std::mutex> lock(m_lock);
     const wxString stamp = wxDateTime::Now().Format("[%Y-%m-%d %H:%M:%S]: ");
-    const wxScopedCharBuffer bytes = (stamp + text + "\n").utf8_str();
+    // Named: the buffer may point into the text rather than own a copy.
+    const wxString line = stamp + text + "\n";
+    const wxScopedCharBuffer bytes = line.utf8_str();
     if (!LogFile::Write(m_opened, bytes.data(), bytes.length(), "rxx4-flash"))
         return;
     // The file took no more lines: the log goes on elsewhere and says why.
     m_path = m_opened.path;
     m_placeNote = m_opened.note;
-    const wxScopedCharBuffer note = (stamp + m_opened.note + "\n").utf8_str();
+    const wxString noteLine = stamp + m_opened.note + "\n";
+    const wxScopedCharBuffer note = noteLine.utf8_str();
     LogFile::Write(m_opened, note.data(), note.length(), "rxx4-flash");
 }
 
