@@ -485,8 +485,8 @@ std::string CFlashUnit::LeftState(const CUpgradeSetup& setup, int status) const
     if (setup.m_recoveryMode && main != LoadResults::kProgramOk)
         return "left in its boot ROM: revive it with --mcu or --build";
     if (m_mainImageBegun && mainFailed)
-        return "left without its main firmware (only its boot ROM answers): revive it with --mcu "
-               "or --build";
+        return "main firmware not fully loaded: if only its boot ROM answers, revive it with "
+               "--mcu or --build";
     if (!m_boardCut.empty())
         return "left with its " + m_boardCut + " board not fully loaded: load it again";
     for (int kind : {MODULE_DSP, MODULE_VIDEO_MCU})

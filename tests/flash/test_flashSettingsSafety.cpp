@@ -82,8 +82,8 @@ TEST(FlashSettingsSafety, AMainLoadThatFailedAfterTheImageSaysWhereTheSettingsAr
     EXPECT_EQ(row["settings"], "0 of 615 user settings restored; saved in " + backup +
                                    "; write them back with: rxx4-flash --port " + unit.LinkPath() +
                                    " --restore-settings " + backup);
-    EXPECT_EQ(row["left"], "left without its main firmware (only its boot ROM answers): revive it "
-                           "with --mcu or --build");
+    EXPECT_EQ(row["left"], "main firmware not fully loaded: if only its boot ROM answers, revive "
+                           "it with --mcu or --build");
     // And the log's last summary line says the same.
     const std::string log = flash.Log();
     EXPECT_NE(log.find("--restore-settings " + backup + "\n"), std::string::npos) << log;
