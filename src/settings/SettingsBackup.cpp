@@ -15,10 +15,13 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -122,7 +125,8 @@ void NotWritten(const wxString& reason, wxString* why = nullptr)
 wxString WriteError(const wxString& what, int error)
 {
     return what + ": " +
-           (error != 0 ? wxString(wxSysErrorMsgStr(error)) : wxString("the disk took no more bytes"));
+           (error != 0 ? wxString(wxSysErrorMsgStr(error))
+                       : wxString("the disk took no more bytes"));
 }
 
 // The first folder on the way to folder that exists but is no folder (a file
@@ -500,18 +504,26 @@ wxString Newest(const wxString& model, const wxString& serialNumber)
         wxLogNull quiet;
         wxDir::GetAllFiles(folder, &files, prefix + "*.txt", wxDIR_FILES);
     }
-    wxString newest;
-    time_t newestTime = 0;
+    std::vector<std::pair<time_t, wxString>> byAge;
     for (const wxString& file : files)
+        byAge.emplace_back(wxFileModificationTime(file), file);
+    std::sort(byAge.rbegin(), byAge.rend());
+    // A backup of factory values (saved by a run after the settings were
+    // lost) holds nothing of the owner's: the newest one that does.
+    const size_t kMaxLooked = 20;
+    for (size_t i = 0; i < byAge.size() && i < kMaxLooked; ++i)
     {
-        const time_t time = wxFileModificationTime(file);
-        if (newest.empty() || time > newestTime || (time == newestTime && file > newest))
+        CUnitSettings settings;
+        int count = 0;
+        bool read = false;
         {
-            newest = file;
-            newestTime = time;
+            wxLogNull quiet;
+            read = Read(byAge[i].second, settings, count);
         }
+        if (read && count > 0 && !settings.ReportedAtDefaults())
+            return byAge[i].second;
     }
-    return newest;
+    return wxString();
 }
 
 bool Read(const wxString& path, CUnitSettings& settings, int& count, const wxString& unitModel)

@@ -96,7 +96,9 @@ wxString Write(const CUnitSettings& settings, const SettingsBackupHeader& header
 
 // The newest backup in Folder() of the unit with this model and serial number
 // (its file name starts with FileNamePart(model) "_" FileNamePart(serial) "_"),
-// by modification time; empty when there is none or the serial is empty.
+// by modification time, that holds a setting other than its factory value
+// (a backup of factory values has nothing of the owner's); of the 20 newest
+// only. Empty when there is none or the serial is empty. Logs nothing.
 wxString Newest(const wxString& model, const wxString& serialNumber);
 
 // Reads a backup file (or any file of "key=value" lines, see above) into
