@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -493,4 +494,34 @@ TEST_F(SettingsBackupTest, OnlyARegularFileOfABackupsSizeIsRead)
     int count = -1;
     ASSERT_TRUE(SettingsBackup::Read(m_dir + "/big.txt", settings, count));
     EXPECT_EQ(Reported(settings), (std::map<std::string, std::string>{{"Main.Volume", "-30"}}));
+}
+
+// A unit that reads at factory values is pointed to its newest backup that
+// holds something of its owner's: not another unit's, not one of factory values.
+TEST_F(SettingsBackupTest, NewestBackupOfTheSameUnitWithTheOwnersSettings)
+{
+    fs::create_directories(m_folder);
+    const auto write = [&](const std::string& name, const std::string& text, int hoursAgo)
+    {
+        const std::string path = m_folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+        return path;
+    };
+    EXPECT_TRUE(SettingsBackup::Newest("R514", "0012345").empty()) << "none yet";
+    write("R514_0012345_20240101-100000.txt", "Main.Volume=-20\n", 30);
+    const std::string owners = write("R514_0012345_20240102-100000.txt", "Main.Volume=-25\n", 20);
+    write("R514_0099999_20240104-100000.txt", "Main.Volume=-30\n", 5); // another unit
+    write("R544_0012345_20240105-100000.txt", "Main.Volume=-30\n", 5); // another model
+    // The newest of all: saved by a run after the settings were lost.
+    CUnitSettings factory;
+    const std::map<wxString, wxString> values = factory.GetMap();
+    for (const auto& entry : values)
+        factory.SetReportedValue(entry.first, entry.second);
+    SettingsBackupHeader header;
+    header.model = "R514";
+    header.serialNumber = "0012345";
+    ASSERT_FALSE(SettingsBackup::Write(factory, header).empty());
+    EXPECT_EQ(SettingsBackup::Newest("R514", "0012345"), owners);
+    EXPECT_TRUE(SettingsBackup::Newest("R514", "").empty());
 }
