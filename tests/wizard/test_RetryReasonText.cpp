@@ -31,7 +31,7 @@ TEST(RetryReasonText, NamesThePortGoneOrWhatTheUnitDid)
     }
 
     // The adapter pulled out: that is the reason, whatever the attempt left.
-    auto peer = std::make_unique<PtyPeer>();
+    auto peer = std::make_unique<rxx4test::PtyPeer>();
     CComPort port;
     ASSERT_TRUE(port.Open(peer->Path(), 115200));
     const wxString name = port.GetPortName();
