@@ -472,9 +472,11 @@ TEST(UpgradeDialogClose, TheExitQuestionHoldsTheWorkersNextChangeAndItsQuestion)
                     return; // the worker's question, once its turn came
                 asked = true;
                 if (!asksItself)
+                {
                     EXPECT_TRUE(PumpEventsUntil(
                         [&] { return log.Contains("first block held: a question is open"); },
                         5000));
+                }
                 PumpEvents(300);
                 EXPECT_EQ(workerResult.load(), -1) << "went on behind the question";
                 boxesWhileOpen = box.m_boxes.size();
