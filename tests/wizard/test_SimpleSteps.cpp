@@ -293,8 +293,8 @@ TEST_F(SimpleSteps, SettingsFileRestoredOnlyWhenReadWrittenAndConfirmed)
 // settings are and how to write them later.
 TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
 {
-    const wxString note = "Start the loader with -restore-settings and this file to write them "
-                          "later.";
+    const wxString run = "To write them back to the unit, run:";
+    const wxString file = "/home/ann/R544_SN1_20261216-010000.txt";
     SelectWithResults({{MODULE_MAIN, "Program OK"}});
     const std::vector<wxString> summary = {"Summary of results:", "Module", "Result",
                                            m_setup.m_selected.GetModuleName(MODULE_MAIN),
@@ -313,12 +313,14 @@ TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
     EXPECT_EQ(with({}), FinishedTexts()) << "every setting confirmed: nothing to say";
 
     m_setup.m_settingsConfirmed = 100;
-    EXPECT_EQ(with({"User settings: 100 of 615 restored.",
-                    "The settings are saved in:", "/home/ann/R544_SN1_20261216-010000.txt", note}),
+    EXPECT_EQ(with({"User settings: 100 of 615 restored.", "The settings are saved in:", file, run,
+                    "rxx4-loader -restore-settings " + file}),
               FinishedTexts());
 
     m_setup.m_settingsBackupFile.clear(); // the backup could not be written
-    EXPECT_EQ(with({"User settings: 100 of 615 restored."}), FinishedTexts());
+    EXPECT_EQ(
+        with({"User settings: 100 of 615 restored.", "No backup of the settings could be saved."}),
+        FinishedTexts());
 
     // Writing a file back: that file holds them.
     m_setup.m_loadModule[MODULE_MAIN] = false;
@@ -328,7 +330,8 @@ TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
     EXPECT_EQ((std::vector<wxString>{"Summary of results:", "Module", "Result",
                                      m_setup.m_selected.GetModuleName(MODULE_MAIN),
                                      "Settings restored: 0", "User settings: 0 of 615 restored.",
-                                     "The settings are saved in:", "old.txt", note, kRestart}),
+                                     "The settings are saved in:", "old.txt", run,
+                                     "rxx4-loader -restore-settings old.txt", kRestart}),
               FinishedTexts());
 }
 

@@ -474,7 +474,11 @@ TEST(UpgradeDialogClose, TheExitQuestionHoldsTheWorkersNextChangeAndItsQuestion)
                 if (!asksItself)
                 {
                     EXPECT_TRUE(PumpEventsUntil(
-                        [&] { return log.Contains("first block held: a question is open"); },
+                        [&]
+                        {
+                            wxLog::FlushActive(); // the worker's lines
+                            return log.Contains("first block held: a question is open");
+                        },
                         5000));
                 }
                 PumpEvents(300);
@@ -496,6 +500,7 @@ TEST(UpgradeDialogClose, TheExitQuestionHoldsTheWorkersNextChangeAndItsQuestion)
                 else
                 {
                     EXPECT_EQ(workerResult.load(), 1);
+                    wxLog::FlushActive();
                     EXPECT_TRUE(log.Contains("first block goes ahead"));
                 }
                 delete dialog;
