@@ -40,8 +40,8 @@ void wxMyLog::DoLogText(const wxString& msg)
     if (!LogFile::Write(m_opened, line.data(), line.length(), "rxx4-loader"))
         return;
     // The file took no more lines: the log goes on elsewhere and says why.
+    // (The note of the open, GetPlaceNote, stays: it is not to be logged twice.)
     m_path = m_opened.path;
-    m_placeNote = m_opened.note;
     const wxString noteText =
         wxDateTime::Now().Format(TIMESTAMP_PATTERN) + wxT(": ") + m_opened.note + wxT("\n");
     const wxScopedCharBuffer note = noteText.mb_str(wxConvWhateverWorks);

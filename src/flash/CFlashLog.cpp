@@ -28,8 +28,8 @@ private:
 
 CFlashLog::CFlashLog() : m_opened(LogFile::Open("log.txt", "rxx4-flash"))
 {
+    // (The note of the open, GetPlaceNote, stays: it is not to be logged twice.)
     m_path = m_opened.path;
-    m_placeNote = m_opened.note;
     delete wxLog::SetActiveTarget(this);
 }
 
