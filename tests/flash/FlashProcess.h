@@ -13,17 +13,19 @@
 namespace rxx4test
 {
 
+// A folder of the scratch folder (name) on a full disk (MountFullFolder);
+// workIn: the program's working folder (so its log.txt goes there).
+struct FlashFullFolder
+{
+    std::string name;
+    bool workIn = false;
+};
+
 class FlashProcess
 {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
-    // A folder of the scratch folder (name) on a full disk (MountFullFolder);
-    // workIn: the program's working folder (so its log.txt goes there).
-    struct FullFolder
-    {
-        std::string name;
-        bool workIn = false;
-    };
+    using FullFolder = FlashFullFolder;
 
     // Starts rxx4-flash with args. onTerminal: its standard input and output are
     // a pseudo-terminal (as in a technician's shell) rather than files.
