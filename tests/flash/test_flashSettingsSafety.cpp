@@ -98,7 +98,7 @@ TEST(FlashSettingsSafety, AUnitAtFactoryValuesIsPointedToItsNewestBackup)
     const auto write = [&](const std::string& name, int age)
     {
         const std::string path = folder + "/" + name;
-        std::ofstream(path) << "Main.Volume=-20\n";
+        std::ofstream(path) << "Main.Volume=-" << 30 + age << "\n"; // not the factory -20
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
                                                    std::chrono::hours(age));
         return path;
