@@ -92,7 +92,8 @@ TEST(FlashSettingsSafety, AMainLoadThatFailedAfterTheImageSaysWhereTheSettingsAr
 TEST(FlashSettingsSafety, AUnitAtFactoryValuesIsPointedToItsNewestBackup)
 {
     // Two earlier backups of this unit (R514, serial 0012345) and one of another.
-    const std::string data = testing::TempDir() + "/factory-data";
+    const std::string data =
+        (std::filesystem::path(testing::TempDir()) / "factory-data").lexically_normal().string();
     const std::string folder = data + "/rxx4-loader/settings";
     std::filesystem::create_directories(folder);
     const auto write = [&](const std::string& name, int age)
