@@ -16,8 +16,8 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
-#include <wx/weakref.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -265,8 +265,8 @@ void upgradeDialog::Going()
     // showed no step: no run to sum up.
     if (m_stepIndex >= 0)
     {
-        wxLogMessage(wxT("exit: %s"), m_exitReason.empty() ? wxString(wxT("the wizard was closed"))
-                                                           : m_exitReason);
+        wxLogMessage(wxT("exit: %s"),
+                     m_exitReason.empty() ? wxString(wxT("the wizard was closed")) : m_exitReason);
         if (m_stepIndex != STEP_FINISHED)
             CFinishedStep::LogSummary(m_setup);
         wxLogMessage(wxT("exit status %d"), status);
@@ -354,9 +354,9 @@ void upgradeDialog::OnClose(wxCloseEvent& event)
         int answer = wxNO;
         {
             CQuestionGate::Open open;
-            answer = TranslatedMessageBox(text, _("Confirm Exit"),
-                                          wxYES_NO | wxSTAY_ON_TOP | (loading ? wxNO_DEFAULT : 0),
-                                          this);
+            answer =
+                TranslatedMessageBox(text, _("Confirm Exit"),
+                                     wxYES_NO | wxSTAY_ON_TOP | (loading ? wxNO_DEFAULT : 0), this);
         }
         m_askingToExit = false;
         if (m_closing)

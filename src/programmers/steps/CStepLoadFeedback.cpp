@@ -94,13 +94,13 @@ bool CStepLoadFeedback::AskPowerCycleRetry()
           "of the unit, turn off the power, wait at least 5 seconds, turn the power back on, and "
           "then wait at least another 5 seconds.  Press OK to retry.");
     // The cause, where the user looks: the status line may sit behind the box.
-    const wxString reason =
-        m_step.m_setup != nullptr ? RetryReasonText(m_step.m_setup->m_moduleResult[MODULE_MAIN], port)
-                                  : wxString();
+    const wxString reason = m_step.m_setup != nullptr
+                                ? RetryReasonText(m_step.m_setup->m_moduleResult[MODULE_MAIN], port)
+                                : wxString();
     if (!reason.empty())
         text.Replace(wxS("\n\n"), wxS("\n\n") + reason + wxS("\n\n"), false);
-    const int answer =
-        m_step.ShowMessageBox(text, _("Firmware Load Error - Retry?"), wxOK | wxCANCEL | wxICON_ERROR);
+    const int answer = m_step.ShowMessageBox(text, _("Firmware Load Error - Retry?"),
+                                             wxOK | wxCANCEL | wxICON_ERROR);
     if (portLost && answer == wxOK && !m_step.IsCancelled())
         ShowStatus(_("Loading Main Firmware..."));
     return answer == wxOK;
