@@ -19,6 +19,7 @@ for f in bin/rxx4-loader bin/rxx4-unit-sim bin/rxx4-flash share/man/man1/rxx4-fl
     share/icons/hicolor/64x64/apps/rxx4-loader.png \
     share/icons/hicolor/scalable/apps/rxx4-loader.svg \
     share/man/man1/rxx4-loader.1.gz share/man/man1/rxx4-unit-sim.1.gz \
+    share/rxx4-loader/rxx4-flash.schema.json \
     share/locale/de/LC_MESSAGES/rxx4-loader.mo \
     share/doc/rxx4-loader/copyright share/doc/rxx4-loader/changelog.gz; do
     expect "$f"
