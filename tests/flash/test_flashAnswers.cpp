@@ -81,8 +81,12 @@ TEST(FlashAnswers, OnATerminalThePowerCycleIsAskedForAndEnterRetries)
         true);
     const std::string request = "switch the unit off and on at its rear switch, then press Enter";
     ASSERT_TRUE(flash.WaitForOutput(request, 30000)) << flash.Output();
-    // Nothing is tried again until the person answers.
+    // Nothing is tried again until the person answers, and no progress row is
+    // drawn under the question meanwhile.
+    flash.WaitForOutput("\x07never", 1000);
     EXPECT_EQ(unit.EventsNamed("loader").size(), 1u);
+    const std::string asked = flash.Output();
+    EXPECT_EQ(asked.find("\r\x1b[K", asked.rfind(request)), std::string::npos) << asked;
 
     flash.Type("\n");
     for (int waited = 0; Count(flash.Output(), request) < 2 && waited < 300; ++waited)
