@@ -140,20 +140,27 @@ std::string CFlashReport::ScreenText(const std::string& text)
     return std::string(LogText(wxString::FromUTF8(text.c_str())).utf8_str());
 }
 
-std::string CFlashReport::FitRow(const std::string& port, const std::string& rest, int columns)
+std::string CFlashReport::FitRow(const std::string& port, const std::string& state,
+                                 const std::string& extra, int columns)
 {
+    const std::string gap = "  ";
+    const std::string tail = extra.empty() ? std::string() : gap + extra;
     // The last column stays free: some terminals wrap when it is written.
     const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
-    const std::string gap = "  ";
-    if (room == 0 || Characters(port) + Characters(gap) + Characters(rest) <= room)
-        return port + gap + rest;
-    const size_t needed = Characters(gap) + Characters(rest);
+    if (room == 0 || Characters(port + gap + state + tail) <= room)
+        return port + gap + state + tail;
+    // The port gives way first, down to its last few characters (enough to
+    // tell ports apart), then the rate; what still does not fit is cut.
     const std::string dots = "...";
-    const size_t minimum = dots.size() + 8; // enough of the end to tell ports apart
-    if (room >= needed + minimum)
-        return dots + LastChars(port, room - needed - dots.size()) + gap + rest;
+    const size_t minimum = dots.size() + 8;
+    for (const std::string& rest : {gap + state + tail, gap + state})
+    {
+        const size_t needed = Characters(rest);
+        if (room >= needed + minimum)
+            return dots + LastChars(port, room - needed - dots.size()) + rest;
+    }
     const std::string shortPort = Characters(port) > minimum ? dots + LastChars(port, 8) : port;
-    return FirstChars(shortPort + gap + rest, room);
+    return FirstChars(shortPort + gap + state, room);
 }
 
 std::string CFlashReport::PortErrorKind(const std::string& reason)
@@ -225,11 +232,9 @@ std::string CFlashReport::ProgressRow(const Unit& unit, int columns) const
 {
     const std::string port = ScreenText(unit.port);
     if (unit.module.empty() || unit.percent < 0)
-        return FitRow(port, ScreenText(unit.state), columns);
-    std::string rest = unit.module + " " + std::to_string(unit.percent) + "%";
-    if (unit.transferring && !unit.rateText.empty())
-        rest += "  " + unit.rateText;
-    return FitRow(port, rest, columns);
+        return FitRow(port, ScreenText(unit.state), std::string(), columns);
+    return FitRow(port, unit.module + " " + std::to_string(unit.percent) + "%",
+                  unit.transferring ? unit.rateText : std::string(), columns);
 }
 
 void CFlashReport::Redraw()
@@ -301,7 +306,8 @@ void CFlashReport::PortError(int unit, const std::string& port, const std::strin
         Emit(Head("port_error", unit) + ",\"name\":" + JsonString(port) + ",\"reason\":" +
              JsonString(PortErrorKind(reason)) + ",\"text\":" + JsonString(reason) + "}");
     else
-        Emit(Prefix(unit) + "cannot open " + port + ": " + reason);
+        Emit(Prefix(unit) + "cannot open " +
+             (port == m_units[unit].port ? std::string("the port") : port) + ": " + reason);
 }
 
 void CFlashReport::ModuleStarted(int unit, const std::string& module, const ModuleImage& image)

@@ -109,9 +109,12 @@ public:
     static std::string JsonString(const std::string& text);
     // UTF-8 text for the screen: control bytes as \xHH, as in the log.
     static std::string ScreenText(const std::string& text);
-    // The progress row cut to columns (0: as it is): a long port name loses
-    // its beginning ("..." + its end) first, so that module and percent stay.
-    static std::string FitRow(const std::string& port, const std::string& rest, int columns);
+    // The progress row (port, state such as "video 42%", extra such as the
+    // rate; extra may be empty) cut to columns (0: as it is): a long port name
+    // loses its beginning ("..." + its end) first, then the extra goes, so
+    // that module and percent stay.
+    static std::string FitRow(const std::string& port, const std::string& state,
+                              const std::string& extra, int columns);
     // What a port error's reason is: "missing", "permission", "in_use" or "other".
     static std::string PortErrorKind(const std::string& reason);
 

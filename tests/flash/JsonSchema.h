@@ -82,9 +82,10 @@ private:
                                                     "maximum",
                                                     "minLength",
                                                     "pattern"};
-        for (const auto& [key, unused] : schema.items())
-            if (!known.count(key))
-                return at + ": the schema uses \"" + key + "\", which this check does not know";
+        for (auto it = schema.begin(); it != schema.end(); ++it)
+            if (!known.count(it.key()))
+                return at + ": the schema uses \"" + it.key() +
+                       "\", which this check does not know";
         if (schema.contains("$ref"))
         {
             const std::string ref = schema["$ref"];
@@ -158,8 +159,10 @@ private:
                     if (!value.contains(name.get<std::string>()))
                         return at + ": no " + name.get<std::string>() + " in " + value.dump();
             const json properties = schema.value("properties", json::object());
-            for (const auto& [name, member] : value.items())
+            for (auto it = value.begin(); it != value.end(); ++it)
             {
+                const std::string& name = it.key();
+                const json& member = it.value();
                 const std::string where = at + "." + name;
                 if (properties.contains(name))
                 {

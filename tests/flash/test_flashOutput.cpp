@@ -178,7 +178,7 @@ TEST(FlashJson, EveryEventOnEveryRoadFollowsTheSchemaFile)
              std::string notes;
              for (const json& note : only(lines, "note"))
                  notes += note["text"].get<std::string>() + "\n";
-             EXPECT_NE(notes.find("could not be read"), std::string::npos) << notes;
+             ASSERT_NE(notes.find("could not be read"), std::string::npos) << notes;
              const int missing = std::stoi(notes.substr(0, notes.find(' ')));
              const json unit = lines.back()["units"][0];
              EXPECT_GT(missing, 0);

@@ -61,7 +61,7 @@ TEST(FlashPorts, EachReasonAPortCannotBeOpenedIsSaidWithItsStatus)
         ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
         std::string out;
         EXPECT_EQ(RunFlash({"--port", unit.LinkPath(), "--detect"}, &out), kPortNotOpened) << out;
-        EXPECT_NE(out.find("cannot open " + unit.LinkPath() + ": in use by another program"),
+        EXPECT_NE(out.find(unit.LinkPath() + ": cannot open the port: in use by another program"),
                   std::string::npos)
             << out;
         close(holder);

@@ -53,8 +53,8 @@ TEST(FlashTerminal, ALongPortNameOnANarrowTerminalKeepsEachRowOnOneLine)
     }
     // The port gave way (its end stays), the module and its percent stayed.
     EXPECT_GE(withPercent, 2u) << flash.Output();
-    EXPECT_NE(flash.Output().find("...bench-on-the-left  video"), std::string::npos)
-        << flash.Output();
+    EXPECT_NE(flash.Output().find("\r\x1b[K..."), std::string::npos) << flash.Output();
+    EXPECT_NE(flash.Output().find("bench-on-the-left  video"), std::string::npos) << flash.Output();
 }
 
 TEST(FlashTerminal, NoCursorCodesWhenTermIsDumbOrUnsetAndTheUnitsBytesAreEscaped)
