@@ -94,7 +94,9 @@ TEST(FlashTerminalRow, ALongPortGivesWayFirstThenTheRateThenTheRestIsCut)
         const std::string row = CFlashReport::FitRow(port, "video 42%", rate, c.columns);
         EXPECT_EQ(row, c.row) << c.columns;
         if (c.columns > 0)
+        {
             EXPECT_LT(row.size(), static_cast<size_t>(c.columns)) << row;
+        }
     }
     // Characters, not bytes: a UTF-8 port name is cut between characters.
     const std::string row = CFlashReport::FitRow("/dev/gerät-ü-" + port, "video 1%", "", 30);

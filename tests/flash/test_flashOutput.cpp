@@ -175,11 +175,13 @@ TEST(FlashJson, EveryEventOnEveryRoadFollowsTheSchemaFile)
          0,
          [&](const std::vector<json>& lines)
          {
-             std::string notes;
+             std::string loss;
              for (const json& note : only(lines, "note"))
-                 notes += note["text"].get<std::string>() + "\n";
-             ASSERT_NE(notes.find("could not be read"), std::string::npos) << notes;
-             const int missing = std::stoi(notes.substr(0, notes.find(' ')));
+                 if (note["text"].get<std::string>().find("could not be read") != std::string::npos)
+                     loss = note["text"];
+             ASSERT_FALSE(loss.empty());
+             EXPECT_NE(loss.find("loading anyway"), std::string::npos) << loss;
+             const int missing = std::stoi(loss);
              const json unit = lines.back()["units"][0];
              EXPECT_GT(missing, 0);
              EXPECT_EQ(unit["settings_reset"], missing) << unit.dump();

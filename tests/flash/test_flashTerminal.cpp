@@ -14,8 +14,10 @@ using namespace rxx4test;
 namespace
 {
 
-// The rows drawn in place: what follows each "erase line" code up to the
-// next carriage return, line end or code.
+// The rows drawn in place (one unit): what follows each "erase line" code up
+// to the next carriage return or code. What ends with a line end is a line
+// of the run's story, printed once above the row (it may wrap: it is never
+// drawn over).
 std::vector<std::string> DrawnRows(const std::string& screen)
 {
     std::vector<std::string> rows;
@@ -24,6 +26,9 @@ std::vector<std::string> DrawnRows(const std::string& screen)
     {
         const size_t begin = at + erase.size();
         const size_t end = screen.find_first_of("\r\n\x1b", begin);
+        // The terminal turns each line end into "\r\n".
+        if (end != std::string::npos && screen.compare(end, 2, "\r\n") == 0)
+            continue;
         rows.push_back(screen.substr(begin, end == std::string::npos ? end : end - begin));
     }
     return rows;
