@@ -63,7 +63,8 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
     EXPECT_TRUE(unit.WaitForEvent("rom_sync", 1000));
     std::vector<std::string> events;
     for (const auto& line : JsonLines(flash.Output()))
-        if (line.is_object() && line["event"] != "progress")
+        if (line.is_object() && line["event"] != "progress" && line["event"] != "start" &&
+            line["event"] != "note")
             events.push_back(line["event"].get<std::string>() + " " + line.value("module", "") +
                              " " + line.value("result", line.value("after", "")));
     EXPECT_EQ(events, (std::vector<std::string>{"detected  ", "module_started main ",

@@ -82,8 +82,10 @@ TEST(FlashNetwork, FindsTheUnitByItsUrlOrInThePortList)
         args.insert(args.end(), c.args.begin(), c.args.end());
         FlashProcess flash(args, c.env);
         ASSERT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
-        const auto lines = JsonLines(flash.Output());
-        ASSERT_FALSE(lines.empty());
+        auto lines = JsonLines(flash.Output());
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front()["event"], "start") << flash.Output();
+        lines.erase(lines.begin());
         EXPECT_EQ(lines.front()["event"], "detected") << flash.Output();
         EXPECT_NE(flash.Log().find("found R544 on " + url), std::string::npos) << flash.Log();
         EXPECT_EQ(lines.front()["model"], "R544");
@@ -247,7 +249,7 @@ TEST(FlashNetwork, PortsThatCannotBeOpenedSayWhy)
     {
         const auto start = std::chrono::steady_clock::now();
         std::string out, log;
-        EXPECT_EQ(RunFlash({"--port", c.port, "--no-settings"}, &out, nullptr, &log, 60000), 3)
+        EXPECT_EQ(RunFlash({"--port", c.port, "--no-settings"}, &out, nullptr, &log, 60000), 6)
             << c.port << "\n"
             << out << log;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -258,7 +260,7 @@ TEST(FlashNetwork, PortsThatCannotBeOpenedSayWhy)
         ASSERT_NE(line, std::string::npos) << log;
         EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(c.reason), std::string::npos)
             << log;
-        EXPECT_NE(log.find("no unit was found"), std::string::npos) << log;
+        EXPECT_NE(out.find(c.port + ": cannot open the port: "), std::string::npos) << out;
     }
     close(bound);
 }
