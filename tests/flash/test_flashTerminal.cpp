@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace rxx4test;
@@ -76,4 +77,25 @@ TEST(FlashTerminal, NoCursorCodesWhenTermIsDumbOrUnsetAndTheUnitsBytesAreEscaped
         // As in the log: \xHH for the ESC and for the C1 control.
         EXPECT_NE(out.find("serial AB\\x1B[2JC\\x9B"), std::string::npos) << out;
     }
+}
+
+TEST(FlashTerminal, TheCtrlCNoticeStaysOnScreenAboveTheRows)
+{
+    // Two units, so that the block of rows is redrawn with the cursor moved up.
+    SimUnit first({"--ack-delay-ms", "20"}), second({"--ack-delay-ms", "20"});
+    ASSERT_TRUE(first.IsRunning() && second.IsRunning());
+    FlashProcess flash({"--port", first.LinkPath(), "--port", second.LinkPath(), "--hx400",
+                        ExampleImages() + "/ZN782.bin"},
+                       {}, true);
+    ASSERT_TRUE(flash.WaitForOutput("video 1", 60000)) << flash.Output();
+    flash.Signal(SIGINT);
+    EXPECT_EQ(flash.Wait(30000), 5) << flash.Output();
+    const std::string screen = flash.Output();
+    const size_t notice = screen.find("Ctrl+C again ends at once");
+    ASSERT_NE(notice, std::string::npos) << screen;
+    // After the notice the rows are drawn anew below it: no cursor movement up
+    // (which would draw them over the notice) before a whole block is out.
+    const size_t up = screen.find("A\r\x1b[", notice);
+    const size_t rowsAfter = Count(screen.substr(notice, up - notice), "\r\x1b[K");
+    EXPECT_TRUE(up == std::string::npos || rowsAfter >= 2) << screen.substr(notice);
 }
