@@ -263,6 +263,10 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
         late.erase(it);
     };
 
+    // The waits are a cable's; a serial server on the network adds its round
+    // trip to each (the next setting must not go before the confirmation).
+    const int replyMs = kRestoreReplyTimeoutMs + port.AnswerSlackMs();
+    const int lastReplyMs = kRestoreLastReplyTimeoutMs + port.AnswerSlackMs();
     int k = 0;
     bool writeFailed = false;
     wxString line;
@@ -290,7 +294,7 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
         bool ok = false;
         for (int lines = 0; !ok && lines < kRestoreMaxLinesPerReply; ++lines)
         {
-            if (!port.ReadLine(line, kRestoreReplyTimeoutMs))
+            if (!port.ReadLine(line, replyMs))
                 break;
             ok = pattern.Matches(line);
             if (!ok)
@@ -308,7 +312,7 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
     // The last confirmations may still be on their way.
     for (int lines = 0; !writeFailed && !late.empty() && lines < kRestoreMaxLinesPerReply; ++lines)
     {
-        if (!port.ReadLine(line, kRestoreLastReplyTimeoutMs))
+        if (!port.ReadLine(line, lastReplyMs))
             break;
         creditLate(line);
     }
