@@ -429,6 +429,8 @@ TEST(FlashNetwork, At150MsRoundTripDetectionMainLoadWithSettingsAndRevivalSuccee
         EXPECT_NE(flash.Log().find("answer windows widened by"), std::string::npos);
         EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
         if (c.sim.empty() || c.sim[0] != "--recovery")
+        {
             EXPECT_EQ(net.unit.EventsNamed("setting").size(), 615u);
+        }
     }
 }
