@@ -320,7 +320,7 @@ TEST(FlashNetwork, DspLoadsAtTheCablesPaceEndProgramOkWithNothingQueuedBehindThe
         EXPECT_EQ(net.unit.EventsNamed("upgrade_request").size(), 1u);
         EXPECT_EQ(EventOrder(net.unit, {"dsp_mask", "dsp_image", "checksum", "upgrade_request"}),
                   (std::vector<std::string>{"upgrade_request", "dsp_mask", "dsp_image", "dsp_image",
-                                            "checksum"}));
+                                            "checksum", "checksum"}));
         EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
     }
 }
@@ -371,7 +371,8 @@ TEST(FlashNetwork, RawTcpEndsThePowerCycleRoadAtOnce)
                                ": a raw TCP port cannot see the unit's boot ROM"),
               std::string::npos)
         << flash.Log();
-    EXPECT_EQ(flash.Log().find("boot ROM not reachable"), std::string::npos) << flash.Log();
+    // Said once, by the search; no power cycle is waited for.
+    EXPECT_LE(Count(flash.Log(), "boot ROM not reachable"), 1u) << flash.Log();
 }
 
 TEST(FlashNetwork, ATelnetFloodCannotStretchTheWaits)

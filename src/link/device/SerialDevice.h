@@ -40,6 +40,9 @@ public:
     // opened without the unit's help. Empty and 0 for a local port.
     virtual wxString ServerAddress() const { return wxString(); }
     virtual int RoundTripMs() const { return 0; }
+    // Whether the connection to such a server ended (it cannot come back by
+    // itself; a new Open makes a new one). False for a local port.
+    virtual bool ConnectionLost() const { return false; }
 
     // A closed device of this platform.
     static std::unique_ptr<CSerialDevice> Create();

@@ -83,6 +83,7 @@ public:
     bool ClearBreak() override;
     wxString ServerAddress() const override { return m_address; }
     int RoundTripMs() const override { return m_roundTripMs; }
+    bool ConnectionLost() const override { return m_failed || !m_connection.IsOpen(); }
 
 private:
     // Takes what the server sent within timeoutMs (0: what is there): data to

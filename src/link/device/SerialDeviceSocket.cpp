@@ -75,7 +75,12 @@ bool CSerialDeviceSocket::WriteAll(const unsigned char* data, int length, int ti
         written += sent;
         m_pacer.Sent(sent);
         if (!ok)
+        {
+            // Not a slow server but a connection that broke.
+            if (!deadline.Expired())
+                m_connection.Close();
             return false;
+        }
     }
     return m_connection.IsOpen();
 }

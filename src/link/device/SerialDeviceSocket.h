@@ -32,6 +32,7 @@ public:
     bool CanControlLine() const override { return false; }
     wxString ServerAddress() const override { return m_address; }
     int RoundTripMs() const override { return m_roundTripMs; }
+    bool ConnectionLost() const override { return !m_connection.IsOpen(); }
 
 private:
     void SayNoLineControl();

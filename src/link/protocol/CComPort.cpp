@@ -65,8 +65,12 @@ bool CComPort::IsNetwork() const
 
 bool CComPort::ReconnectIfLost()
 {
-    if (!m_device || !m_portFailed)
-        return m_device != nullptr;
+    if (!m_device)
+        return false;
+    // A purge between attempts clears the port's failure, not the end of
+    // the connection: the device knows that.
+    if (!m_portFailed && !m_device->ConnectionLost())
+        return true;
     if (!IsNetwork())
         return false;
     // The server is still there when only the connection dropped (another

@@ -69,7 +69,8 @@ public:
     int AnswerSlackMs() const { return m_answerSlackMs; }
     // Whether the open port is a serial server on the network.
     bool IsNetwork() const;
-    // For a network port whose connection was lost (HasPortFailed): opens it
+    // For a network port whose connection was lost (HasPortFailed, or the
+    // connection ended since, also after a Purge cleared the failure): opens it
     // again by the same name at the same bit rate, logged ("reconnecting to
     // ..." and, on failure, "error opening ...: <reason>"). True when the
     // port is usable afterwards: it had not failed, or the reconnect worked.
