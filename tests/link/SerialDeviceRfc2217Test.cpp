@@ -96,7 +96,8 @@ public:
     void ClaimRate(uint32_t rate) { m_claimedRate = rate; }
     // Ends the connection; the next client is accepted again.
     void Hangup() { m_hangup = true; }
-    // Sends telnet NOPs without pause from now on (a server's flood).
+    // Sends telnet NOPs without pause from now on, as fast as the program
+    // takes them (a server's flood).
     void Flood() { m_flood = true; }
 
     // The unit's bytes received from the program.
@@ -142,14 +143,20 @@ private:
             }
             if (m_flood)
             {
-                Bytes flood;
-                for (int i = 0; i < 256; ++i)
-                    flood.insert(flood.end(), {IAC, 241}); // NOP
-                Send(flood);
+                // As much as the connection takes, without a pause: the
+                // program's receive queue is never empty.
+                static const Bytes nops = []
+                {
+                    Bytes b;
+                    for (int i = 0; i < 32768; ++i)
+                        b.insert(b.end(), {IAC, 241}); // NOP
+                    return b;
+                }();
+                ::send(m_client, nops.data(), nops.size(), MSG_NOSIGNAL);
             }
             Flush();
             pollfd p = {m_client, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0)
+            if (::poll(&p, 1, m_flood ? 0 : 5) <= 0)
                 continue;
             uint8_t raw[4096];
             const ssize_t n = ::recv(m_client, raw, sizeof raw, 0);
