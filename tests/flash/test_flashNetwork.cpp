@@ -294,7 +294,10 @@ TEST(FlashNetwork, DspLoadsAtTheCablesPaceEndProgramOkWithNothingQueuedBehindThe
     // The DSP images go out without acknowledgements: only writes that take
     // the line's time keep the program's waits (the checksums after the burn)
     // in step with a unit paced like the cable. Two images from files, and
-    // the built-in set of a KD600 board.
+    // the built-in set of a KD600 board. (The simulated unit's line falls
+    // behind the cable when the machine starves it of CPU for long, which a
+    // real line never does: on a machine loaded far beyond its cores the
+    // second image's "OK" can then miss its 3 s.)
     struct Case
     {
         const char* what;
@@ -434,4 +437,18 @@ TEST(FlashNetwork, At150MsRoundTripDetectionMainLoadWithSettingsAndRevivalSuccee
             EXPECT_EQ(net.unit.EventsNamed("setting").size(), 615u);
         }
     }
+}
+
+TEST(FlashNetwork, AModelAnswerAfterItsWindowIsLoggedAsLate)
+{
+    // The unit names its model 400 ms after the question: past the window
+    // (100 ms and the round trip of the loopback), so it is not taken, but the
+    // log says that it came.
+    NetworkUnit net({"--late", "Main.Model=400"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    FlashProcess flash({"--detect", "--port", net.server.Url()});
+    EXPECT_EQ(flash.Wait(60000), 3) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Log().find("late answer from " + net.server.Url() + ": R514 named "),
+              std::string::npos)
+        << flash.Log();
 }
