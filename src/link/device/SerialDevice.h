@@ -35,6 +35,14 @@ public:
     virtual bool ClearBreak() = 0;
     // Whether bit rate changes and breaks reach the line (not over raw TCP).
     virtual bool CanControlLine() const { return true; }
+    // For a serial server on the network: "HOST:PORT" as the user wrote it,
+    // and the round trip to it in milliseconds, measured when the port was
+    // opened without the unit's help. Empty and 0 for a local port.
+    virtual wxString ServerAddress() const { return wxString(); }
+    virtual int RoundTripMs() const { return 0; }
+    // Whether the connection to such a server ended (it cannot come back by
+    // itself; a new Open makes a new one). False for a local port.
+    virtual bool ConnectionLost() const { return false; }
 
     // A closed device of this platform.
     static std::unique_ptr<CSerialDevice> Create();
