@@ -104,7 +104,8 @@ public:
     struct PortOpenFailure
     {
         wxString port;
-        wxString reason;
+        wxString reason;         // English, as logged
+        CPortOpenAdvice advice;  // the same in parts, for the page (may be empty)
     };
     std::vector<PortOpenFailure> m_portOpenFailures;
 

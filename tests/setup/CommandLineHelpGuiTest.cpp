@@ -117,7 +117,7 @@ TEST_F(CommandLineHelpTest, UnknownArgumentShowsEveryOptionAndEndsTheRun)
         "-hx450 <file>",
         "Program HX450 from file.",
         "-log-settings",
-        "Perform additional logging when transfering user settings.",
+        "Perform additional logging when transferring user settings.",
         "-fast",
         "Skip save/restore of user settings and automatically exit after program from file.",
         "-trace <file>",

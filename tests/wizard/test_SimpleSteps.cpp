@@ -364,11 +364,10 @@ TEST_F(SimpleSteps, NotFoundLogsItsTextAndEndsARunThatEndsByItself)
         }
         EXPECT_EQ(log.Lines(),
                   std::vector<wxString>{
-                      "not found page: No RXX4 was found. Please double check the connection "
+                      "not found page: No RXX4 was found. Please double-check the connection "
                       "to the PC and the COM port selection.  Using the power switch at the back "
                       "of the unit, turn off the power, wait at least 5 seconds, turn the power "
-                      "back on, and then wait at least another 5 seconds. Press the previous "
-                      "button to retry."});
+                      "back on, and then wait at least another 5 seconds. Press Previous to retry."});
         page->Destroy();
     }
 }

@@ -19,7 +19,7 @@ const CommandLineHelpDialog::Row CommandLineHelpDialog::Rows[ROW_COUNT] = {
     {wxTRANSLATE("-hx400 <file>"), wxTRANSLATE("Program HX400 from file.")},
     {wxTRANSLATE("-hx450 <file>"), wxTRANSLATE("Program HX450 from file.")},
     {wxTRANSLATE("-log-settings"),
-     wxTRANSLATE("Perform additional logging when transfering user settings.")},
+     wxTRANSLATE("Perform additional logging when transferring user settings.")},
     {wxTRANSLATE("-fast"), wxTRANSLATE("Skip save/restore of user settings and automatically exit "
                                        "after program from file.")},
     {wxTRANSLATE("-trace <file>"), wxTRANSLATE("Write every byte sent and received to <file>.")},
