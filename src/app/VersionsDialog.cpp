@@ -49,8 +49,8 @@ wxString BuildVersionsPage()
     page += BuildDspVersionTable();
     page += wxS("<br><br>");
     page += wxS("<table border=\"1\"><tr><td colspan=\"2\"><b>") + _("Video Versions") +
-            wxS("</b></td></tr><tr><td><b>") + _("Video") + wxS("</b></td><td><b>") +
-            _("Version") + wxS("</b></td></tr>");
+            wxS("</b></td></tr><tr><td><b>") + _("Video") + wxS("</b></td><td><b>") + _("Version") +
+            wxS("</b></td></tr>");
     page += wxS("<tr><td>HX400</td>") + BuildZN782VersionCell() + wxS("</tr>");
     page += wxS("<tr><td>HX420/HX450</td>") + BuildZN782MVersionCell() + wxS("</tr>");
     page += wxS("</table><br><br>");

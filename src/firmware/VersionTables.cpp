@@ -78,11 +78,10 @@ wxString BuildMcuVersionTable()
     for (int j = 0; j < McuImageCount; ++j)
         rows[j] = SplitBuildName(McuImageTable[j]);
 
-    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"4\">") +
-                    Heading(_("MCU Versions")) + wxS("</td></tr><tr><td>") + Heading(_("Model")) +
-                    wxS("</td><td>") + Heading(_("Video")) + wxS("</td><td>") +
-                    Heading(_("Digital Tuner")) + wxS("</td><td>") + Heading(_("Version")) +
-                    wxS("</td></tr>");
+    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"4\">") + Heading(_("MCU Versions")) +
+                    wxS("</td></tr><tr><td>") + Heading(_("Model")) + wxS("</td><td>") +
+                    Heading(_("Video")) + wxS("</td><td>") + Heading(_("Digital Tuner")) +
+                    wxS("</td><td>") + Heading(_("Version")) + wxS("</td></tr>");
     for (int j = 0; j < McuImageCount; ++j)
     {
         html += wxS("<tr>");
@@ -99,9 +98,9 @@ wxString BuildMcuVersionTable()
 
 wxString BuildDspVersionTable()
 {
-    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"2\">") +
-                    Heading(_("DSP Versions")) + wxS("</td></tr><tr><td>") + Heading(_("DSP")) +
-                    wxS("</td><td>") + Heading(_("Version")) + wxS("</td></tr>");
+    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"2\">") + Heading(_("DSP Versions")) +
+                    wxS("</td></tr><tr><td>") + Heading(_("DSP")) + wxS("</td><td>") +
+                    Heading(_("Version")) + wxS("</td></tr>");
     for (const DspImageEntry& entry : DspImageTable)
         html += wxS("<tr><td>") + wxString(entry.name) + wxS("</td><td>") +
                 wxString(entry.version) + wxS("</td></tr>");

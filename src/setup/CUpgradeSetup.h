@@ -12,6 +12,7 @@
 
 #include "CBuildInfo.h"
 #include "NameTables.h"
+#include "PortOpenAdvice.h"
 
 #include "CUnitSettings.h"
 #include "CUpgradeDataDSP.h"
@@ -104,8 +105,8 @@ public:
     struct PortOpenFailure
     {
         wxString port;
-        wxString reason;         // English, as logged
-        CPortOpenAdvice advice;  // the same in parts, for the page (may be empty)
+        wxString reason;        // English, as logged
+        CPortOpenAdvice advice; // the same in parts, for the page (may be empty)
     };
     std::vector<PortOpenFailure> m_portOpenFailures;
 

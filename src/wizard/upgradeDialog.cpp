@@ -3,6 +3,7 @@
 #include "CFinishedStep.h"
 #include "CStepEvent.h"
 #include "CUpgradeStep.h"
+#include "FitToScreen.h"
 #include "TranslatedMessageBox.h"
 
 #include <wx/bitmap.h>
@@ -56,7 +57,8 @@ upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNam
     : m_stepClassNames(stepClassNames != nullptr ? stepClassNames : StepClassNames)
 {
     Create(parent, wxID_ANY, wxT("Title"), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, wxT("wxID_ANY"));
+           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxRESIZE_BORDER,
+           wxT("wxID_ANY"));
 
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
 
@@ -102,6 +104,9 @@ upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNam
 
     SetClientSize(ConvertDialogToPixels(wxSize(400, 300)));
     Centre(wxBOTH);
+    // A small screen with a large font: the dialog stays on it, the buttons
+    // at its foot, and the page takes the room that is left.
+    FitToScreen(this);
 
     wxString title = _("<MODEL> Firmware Loader");
     title.Replace(wxT("<MODEL>"), ModelFamilyName);

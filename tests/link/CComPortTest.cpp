@@ -655,12 +655,11 @@ TEST(ComPort, PermissionDeniedGivesTheFixThatHelps)
         access.inGroup = c.inGroup;
         access.serialGroup = "dialout";
         access.inSerialGroup = c.inDialout;
-        std::string fix = c.fix != nullptr                ? c.fix
+        std::string fix = c.fix != nullptr         ? c.fix
                           : c.inDialout == M::None ? joinDialout
                                                    : joinedDialout;
         SCOPED_TRACE(fix);
-        EXPECT_EQ(CSerialDevicePosix::AccessDeniedAdvice(access).Text(),
-                  "permission denied" + fix);
+        EXPECT_EQ(CSerialDevicePosix::AccessDeniedAdvice(access).Text(), "permission denied" + fix);
     }
 }
 

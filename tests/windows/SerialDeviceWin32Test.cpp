@@ -57,10 +57,14 @@ TEST(SerialDeviceWin32, OpenFailuresSayWhy)
 {
     // Wine lets a second program open a port that one holds (Windows does
     // not): what the system answers then is mapped here.
-    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorAdvice(ERROR_ACCESS_DENIED).Text().StartsWith("access denied"));
+    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorAdvice(ERROR_ACCESS_DENIED)
+                    .Text()
+                    .StartsWith("access denied"));
+    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorAdvice(ERROR_SHARING_VIOLATION)
+                    .Text()
+                    .StartsWith("access denied"));
     EXPECT_TRUE(
-        CSerialDeviceWin32::OpenErrorAdvice(ERROR_SHARING_VIOLATION).Text().StartsWith("access denied"));
-    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorAdvice(ERROR_FILE_NOT_FOUND).Text().StartsWith("not found"));
+        CSerialDeviceWin32::OpenErrorAdvice(ERROR_FILE_NOT_FOUND).Text().StartsWith("not found"));
 
     CSerialDeviceWin32 device;
     wxString why;

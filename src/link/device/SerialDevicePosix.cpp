@@ -335,8 +335,9 @@ bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& error
     CloseFd();
     speed_t code;
     if (!SpeedCode(bitRate, code))
-        return Fail(CPortOpenAdvice(kUnsupportedRate).Set("<RATE>", wxString::Format("%d", bitRate)),
-                    errorText);
+        return Fail(
+            CPortOpenAdvice(kUnsupportedRate).Set("<RATE>", wxString::Format("%d", bitRate)),
+            errorText);
     // Non-blocking, so that neither the open (carrier detect) nor a read blocks:
     // every wait is a poll() with its own time-out.
     const int fd = ::open(path.fn_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

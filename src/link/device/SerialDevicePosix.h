@@ -38,9 +38,9 @@ public:
         wxString path;       // as opened
         wxString kernelName; // its name under /dev after links (ttyUSB0), for a udev rule
         mode_t mode = 0;
-        bool userOwns = false; // the process's user owns it
-        wxString owner;        // user name, or the number when it has none
-        wxString group;        // group name, or the number when it has none
+        bool userOwns = false;      // the process's user owns it
+        wxString owner;             // user name, or the number when it has none
+        wxString group;             // group name, or the number when it has none
         bool groupJoinable = false; // a group for users (not root or tty, has a name)
         GroupMembership inGroup = GroupMembership::None;
         wxString serialGroup; // the system's group for serial ports (dialout, or uucp)

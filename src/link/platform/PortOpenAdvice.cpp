@@ -39,7 +39,8 @@ wxString CPortOpenAdvice::Build(bool translate) const
 {
     if (IsEmpty())
         return wxString();
-    auto part = [&](const char* text) {
+    auto part = [&](const char* text)
+    {
         const wxString s =
             translate ? wxGetTranslation(wxString::FromUTF8(text)) : wxString::FromUTF8(text);
         // One pass over the text: a value is never searched again, so a path
