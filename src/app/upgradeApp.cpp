@@ -17,6 +17,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/icon.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 
 #include "aaaa.xpm"
 
@@ -48,7 +49,12 @@ bool upgradeApp::OnInit()
     m_workerLog = new CWorkerLog(m_log, m_logWindow);
     CWorkerLog::Install(m_workerLog);
 
-    wxLogMessage(wxT("program start: %s"), LogText(argc > 0 ? argv[0] : wxString()));
+    // The program's real path: started from the menu or through PATH, argv[0]
+    // is its bare name, and the log must say which installed copy ran.
+    wxString program = argc > 0 ? wxString(argv[0]) : wxString();
+    if (program.find_first_of(wxT("/\\")) == wxString::npos)
+        program = wxStandardPaths::Get().GetExecutablePath();
+    wxLogMessage(wxT("program start: %s"), LogText(program));
     // A log that could not go to the working directory says where it went.
     if (!m_log->GetPlaceNote().empty())
         wxLogMessage(wxT("%s"), LogText(m_log->GetPlaceNote()));
