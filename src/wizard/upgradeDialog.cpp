@@ -57,8 +57,7 @@ upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNam
     : m_stepClassNames(stepClassNames != nullptr ? stepClassNames : StepClassNames)
 {
     Create(parent, wxID_ANY, wxT("Title"), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxRESIZE_BORDER,
-           wxT("wxID_ANY"));
+           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, wxT("wxID_ANY"));
 
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
 

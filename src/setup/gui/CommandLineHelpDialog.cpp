@@ -36,7 +36,7 @@ const CommandLineHelpDialog::Row CommandLineHelpDialog::Rows[ROW_COUNT] = {
 
 CommandLineHelpDialog::CommandLineHelpDialog()
     : wxDialog(nullptr, wxID_ANY, _("Command Line Options"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
 {
     wxBoxSizer* box = new wxBoxSizer(wxVERTICAL);
     box->Add(new wxStaticText(this, wxID_ANY, _("The valid command line options are as follows:")),
