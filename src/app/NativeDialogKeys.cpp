@@ -90,6 +90,60 @@ void NativeDialogKeys::KeepUsable(wxWindow* window)
     add(newGroup(), window->GetHandle());
 }
 
+#elif defined(__WXMSW__)
+#include <windows.h>
+
+namespace
+{
+
+std::function<void()> g_toggle;
+HHOOK g_hook = nullptr;
+
+bool Held(int key)
+{
+    return (::GetKeyState(key) & 0x8000) != 0;
+}
+
+// Whether window is one of the program's top-level windows.
+bool IsOurs(HWND window)
+{
+    for (wxWindow* top : wxTopLevelWindows)
+    {
+        if (static_cast<HWND>(top->GetHandle()) == window)
+            return true;
+    }
+    return false;
+}
+
+// Sees every key of this thread, also those of a message box's own loop.
+LRESULT CALLBACK KeyHook(int code, WPARAM key, LPARAM flags)
+{
+    if (code == HC_ACTION && key == 'L' && Held(VK_CONTROL) && Held(VK_SHIFT) && !Held(VK_MENU) &&
+        !Held(VK_LWIN) && !Held(VK_RWIN))
+    {
+        const HWND active = ::GetActiveWindow();
+        if (active != nullptr && !IsOurs(active))
+        {
+            // Bit 31: the key goes up. The press is taken too.
+            if ((static_cast<unsigned long>(flags) & 0x80000000ul) != 0 && g_toggle)
+                g_toggle();
+            return 1;
+        }
+    }
+    return ::CallNextHookEx(g_hook, code, key, flags);
+}
+
+} // namespace
+
+void NativeDialogKeys::Install(std::function<void()> toggle)
+{
+    g_toggle = std::move(toggle);
+    if (g_hook == nullptr)
+        g_hook = ::SetWindowsHookExW(WH_KEYBOARD, KeyHook, nullptr, ::GetCurrentThreadId());
+}
+
+void NativeDialogKeys::KeepUsable(wxWindow*) {}
+
 #else
 
 void NativeDialogKeys::Install(std::function<void()>) {}

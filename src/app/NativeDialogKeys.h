@@ -16,9 +16,10 @@ class wxWindow;
 // that a question's grab does not cover it: the technician can scroll the
 // log while the question waits.
 //
-// GUI thread only. Without GTK (Windows, where question boxes run their own
-// message loop) both do nothing. GTK is reached through the functions the
-// process has already loaded, so the build needs no GTK headers.
+// GUI thread only. On GTK the keys are watched with a key snooper, reached
+// through the functions the process has already loaded (the build needs no
+// GTK headers); on Windows with a keyboard hook of the GUI thread, which also
+// sees the keys of a message box's own loop (KeepUsable does nothing there).
 namespace NativeDialogKeys
 {
 void Install(std::function<void()> toggle);
