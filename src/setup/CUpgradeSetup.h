@@ -105,8 +105,9 @@ public:
     struct PortOpenFailure
     {
         wxString port;
-        wxString reason;        // English, as logged
-        CPortOpenAdvice advice; // the same in parts, for the page (may be empty)
+        wxString reason; // English, as logged
+        // The same in parts, for the page; empty where the reason has none.
+        CPortOpenAdvice advice = CPortOpenAdvice();
     };
     std::vector<PortOpenFailure> m_portOpenFailures;
 
