@@ -659,7 +659,8 @@ TEST(ComPort, PermissionDeniedGivesTheFixThatHelps)
                           : c.inDialout == M::None ? joinDialout
                                                    : joinedDialout;
         SCOPED_TRACE(fix);
-        EXPECT_EQ(CSerialDevicePosix::AccessDeniedAdvice(access).Text(), "permission denied" + fix);
+        EXPECT_EQ(CSerialDevicePosix::AccessDeniedAdvice(access).Text().ToStdString(),
+                  "permission denied" + fix);
     }
 }
 

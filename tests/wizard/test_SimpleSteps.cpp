@@ -4,10 +4,10 @@
 #include "CFinishedStep.h"
 #include "CUpgradeSetup.h"
 #include "LogCapture.h"
+#include "RestoreCommand.h"
 #include "SimplePanel.h"
 #include "StepTestDialog.h"
 #include "TestPump.h"
-#include "RestoreCommand.h"
 #include "wxGaugeEx.h"
 
 #include <gtest/gtest.h>
@@ -326,9 +326,8 @@ TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
         auto* command = dynamic_cast<wxTextCtrl*>(page->FindWindow("restoreCommand"));
         ASSERT_NE(command, nullptr);
         EXPECT_FALSE(command->IsEditable());
-        EXPECT_EQ(command->GetValue(),
-                  RestoreCommand(wxStandardPaths::Get().GetExecutablePath(),
-                                 "/home/ann/R544_SN1_20261216-010000.txt"));
+        EXPECT_EQ(command->GetValue(), RestoreCommand(wxStandardPaths::Get().GetExecutablePath(),
+                                                      "/home/ann/R544_SN1_20261216-010000.txt"));
         EXPECT_TRUE(command->GetValue().EndsWith(
             " -restore-settings /home/ann/R544_SN1_20261216-010000.txt"));
         page->Destroy();
@@ -393,12 +392,13 @@ TEST_F(SimpleSteps, NotFoundLogsItsTextAndEndsARunThatEndsByItself)
         {
             EXPECT_FALSE(m_dialog->m_lastCloseCouldVeto);
         }
-        EXPECT_EQ(log.Lines(),
-                  std::vector<wxString>{
-                      "not found page: No RXX4 was found. Please double-check the connection "
-                      "to the PC and the COM port selection.  Using the power switch at the back "
-                      "of the unit, turn off the power, wait at least 5 seconds, turn the power "
-                      "back on, and then wait at least another 5 seconds. Press Previous to retry."});
+        EXPECT_EQ(
+            log.Lines(),
+            std::vector<wxString>{
+                "not found page: No RXX4 was found. Please double-check the connection "
+                "to the PC and the COM port selection.  Using the power switch at the back "
+                "of the unit, turn off the power, wait at least 5 seconds, turn the power "
+                "back on, and then wait at least another 5 seconds. Press Previous to retry."});
         page->Destroy();
     }
 }

@@ -20,6 +20,7 @@
 #include <wx/translation.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace
