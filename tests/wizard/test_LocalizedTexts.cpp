@@ -233,7 +233,7 @@ TEST(LocalizedTexts, TextsBuiltFromPartsAreGermanThroughout)
 
     // The versions dialog: headings German, names of models and boards as given.
     const wxString mcu = BuildMcuVersionTable() + BuildDspVersionTable();
-    for (const char* english : {"MCU Versions", "<b>Model", "Digital Tuner", "DSP Versions"})
+    for (const char* english : {"MCU Versions", "<b>Model</b>", "Digital Tuner", "DSP Versions"})
         EXPECT_EQ(mcu.Find(english), wxNOT_FOUND) << english;
     EXPECT_NE(mcu.Find("MCU-Versionen"), wxNOT_FOUND);
     EXPECT_NE(mcu.Find("R544"), wxNOT_FOUND);
