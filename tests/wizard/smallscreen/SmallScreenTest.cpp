@@ -5,6 +5,7 @@
 // less room than it asks for. Measured from the windows, no screenshots.
 
 #include "CUpgradeSetup.h"
+#include "CUpgradeStep.h"
 #include "CommandLineHelpDialog.h"
 #include "SerialDevicePosix.h"
 #include "TestPump.h"
