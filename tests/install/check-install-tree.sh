@@ -81,7 +81,7 @@ loader_status=$(section "$text")
 for code in 0 1 255; do
     grep -qE "^ +$code\b" <<<"$loader_status" || { echo "rxx4-loader(1) EXIT STATUS lacks $code"; exit 1; }
 done
-for word in -restore-settings -fast 'user setting' 'no unit was found'; do
+for word in -restore-settings -fast confirm 'no unit was found'; do
     grep -q -- "$word" <<<"$(tr '\n' ' ' <<<"$loader_status" | tr -s ' ')" ||
         { echo "rxx4-loader(1) EXIT STATUS does not say when $word fails a run"; exit 1; }
 done
