@@ -119,7 +119,8 @@ void CPortSearch::OpenCandidates()
         {
             const wxString reason = candidate.port->GetLastErrorText();
             wxLogMessage("error opening %s: %s", LogText(name), reason);
-            m_setup.m_portOpenFailures.push_back({name, reason});
+            m_setup.m_portOpenFailures.push_back(
+                {name, reason, candidate.port->GetLastOpenAdvice()});
         }
         // A port that failed to open stays a candidate: every operation on it fails.
         m_candidates.push_back(std::move(candidate));

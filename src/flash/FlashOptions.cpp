@@ -337,13 +337,20 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
     return true;
 }
 
+// The example of a port pattern, in the system's own port names.
+#ifdef _WIN32
+#define RXX4_PORT_GLOB_EXAMPLE "(COM*)"
+#else
+#define RXX4_PORT_GLOB_EXAMPLE "(/dev/ttyUSB*)"
+#endif
+
 const char* FlashUsageText()
 {
     return "Usage: rxx4-flash [OPTION]... [PORT]...\n"
            "Load firmware into RXX4 units over their RS232 cables, without a display.\n"
            "\n"
            "  -p, --port PORT           the unit's port; repeat it or give a glob\n"
-           "                            (/dev/ttyUSB*) to load several units at once;\n"
+           "                            " RXX4_PORT_GLOB_EXAMPLE " to load several units at once;\n"
            "                            none: every port is searched; a PORT without\n"
            "                            an option is the same as --port PORT\n"
            "      --detect              print what the unit is and its versions, then end\n"

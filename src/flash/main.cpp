@@ -10,6 +10,7 @@
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LogText.h"
+#include "WindowsConsole.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -48,6 +49,10 @@ int CombinedStatus(const std::vector<int>& statuses)
 
 int main(int argc, char** argv)
 {
+    // From here on the arguments are UTF-8 on every system.
+    Utf8Arguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
     FlashOptions options;
     std::string error;
     if (!ParseFlashOptions(argc, argv, options, error))
@@ -118,8 +123,10 @@ int main(int argc, char** argv)
         ports.push_back(std::string()); // every port, as Auto Detect
     const bool several = ports.size() > 1;
     const bool terminal = StdoutIsTerminal();
+    // A console that cannot take escape sequences gets plain lines.
+    const bool redraws = terminal && !options.json && EnableConsoleEscapes();
     const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
-                                    : terminal && TerminalTakesCursorCodes()
+                                    : redraws && TerminalTakesCursorCodes()
                                         ? CFlashReport::Mode::Terminal
                                         : CFlashReport::Mode::Plain;
     std::vector<std::string> labels;

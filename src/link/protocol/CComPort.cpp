@@ -37,15 +37,23 @@ bool CComPort::Open(const wxString& portName, int bitRate)
     const wxString path = PortFactory::OpenPathFor(portName);
     if (!device->Open(path, bitRate, error))
     {
+        m_lastAdvice = device->GetOpenAdvice();
+        if (m_lastAdvice.IsEmpty())
+            m_lastAdvice = CPortOpenAdvice::SystemText(error);
         // A bare name ("-com unit") is looked for in the system's device
-        // folder: say where, or the user looks for the mistake in the wrong place.
-        m_lastError = path == portName ? error : path + ": " + error;
+        // folder: say where, or the user looks for the mistake in the wrong
+        // place. A Windows port opened as \\.\COM10 is where its name says:
+        // the log line names it once.
+        if (path != portName && path != "\\\\.\\" + portName)
+            m_lastAdvice.WithPath(path);
+        m_lastError = m_lastAdvice.Text();
         return false;
     }
     m_device = std::move(device);
     m_portName = portName;
     m_openedAt = std::chrono::steady_clock::now();
     m_lastError.clear();
+    m_lastAdvice = CPortOpenAdvice();
     m_readTimeout = 1000;
     m_bitRate = bitRate;
     m_answerSlackMs = std::max(m_device->RoundTripMs(), 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortOpenAdvice.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -87,6 +89,10 @@ public:
     // that was looked for under /dev/ starts with that path ("/dev/unit: no
     // such file or directory; ..."). Empty after a successful Open.
     const wxString& GetLastErrorText() const { return m_lastError; }
+    // The same reason in parts, for a page in the user's language
+    // (UserText()); its Text() is GetLastErrorText(). Empty after a
+    // successful Open.
+    const CPortOpenAdvice& GetLastOpenAdvice() const { return m_lastAdvice; }
 
     // Changes only the bit rate of the open port.
     bool SetBaudRate(int bitRate);
@@ -191,6 +197,7 @@ private:
     std::unique_ptr<CSerialDevice> m_device; // null when closed
     wxString m_portName;
     std::chrono::steady_clock::time_point m_openedAt; // time base of the byte trace
+    CPortOpenAdvice m_lastAdvice;
     wxString m_lastError;
     int m_readTimeout = 1000;
     int m_waitMaxLines = kDefaultWaitMaxLines;
