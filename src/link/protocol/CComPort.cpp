@@ -3,8 +3,8 @@
 #include "CByteTrace.h"
 #include "CDeadline.h"
 #include "LogText.h"
-#include "PortList.h"
 #include "PortFactory.h"
+#include "PortList.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
