@@ -21,6 +21,20 @@
 # sets (the Windows cross build uses them too).
 
 option(RXX4_PCH "Precompile the toolkit's and the standard library's headers" ON)
+# GCC (Linux and the MinGW-w64 cross build) takes one precompiled header in
+# targets whose definitions differ where the header never looks; clang (the
+# fuzz build) is stricter about them, so its builds compile without.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(RXX4_PCH OFF)
+endif()
+# A compiler cache (ccache) caches files that use a precompiled header only
+# when told that the header's macros and time stamps are in order (unless the
+# environment says how sloppy it may be already).
+if(RXX4_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT DEFINED ENV{CCACHE_SLOPPINESS})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
 
 set(_rxx4_pch_std <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
     <functional> <map> <memory> <mutex> <string> <thread> <vector>)
