@@ -138,8 +138,25 @@ Names LoaderOptions()
     return names;
 }
 
-Names FlashOptions() { return HelpOptions(Output(std::string(RXX4_FLASH) + " --help")); }
-Names SimOptions() { return HelpOptions(Output(std::string(RXX4_UNIT_SIM) + " --help")); }
+// A program's options from its --help; --help itself when it answered it
+// (the simulated unit's help does not list it).
+Names ProgramOptions(const std::string& program)
+{
+    const std::string help = Output(program + " --help");
+    Names names = HelpOptions(help);
+    if (!help.empty())
+        names.insert("--help");
+    return names;
+}
+
+Names FlashOptions()
+{
+    return ProgramOptions(RXX4_FLASH);
+}
+Names SimOptions()
+{
+    return ProgramOptions(RXX4_UNIT_SIM);
+}
 
 // Each script's options, from its usage line ("usage: scripts/demo [--headless]").
 std::map<std::string, Names> ScriptOptions()
@@ -281,9 +298,8 @@ std::vector<std::string> UnknownOptions(const std::string& code, const Programs&
                 break;
             continue;
         }
-        const std::string base = token.substr(token.rfind('/') == std::string::npos
-                                                  ? 0
-                                                  : token.rfind('/') + 1);
+        const std::string base =
+            token.substr(token.rfind('/') == std::string::npos ? 0 : token.rfind('/') + 1);
         const std::string name = std::regex_replace(base, std::regex(R"(\.exe$)"), "");
         if (name == "rxx4-loader" || name == "rxx4-flash" || name == "rxx4-unit-sim")
         {
@@ -360,8 +376,8 @@ TEST(DocsOptionNames, ManPagesNameExactlyTheProgramsOptions)
         std::set_difference(inPage.begin(), inPage.end(), page.second.begin(), page.second.end(),
                             std::inserter(extra, extra.end()));
         EXPECT_TRUE(missing.empty()) << page.first << " lacks: " << Join(missing);
-        EXPECT_TRUE(extra.empty()) << page.first << " names options the program lacks: "
-                                   << Join(extra);
+        EXPECT_TRUE(extra.empty())
+            << page.first << " names options the program lacks: " << Join(extra);
     }
 }
 
