@@ -9,6 +9,8 @@
 #include "CUpgradeSetup.h"
 #include "CZN782MProgrammer.h"
 #include "CZN782Programmer.h"
+#include "DefaultSettings.h"
+#include "FlashModuleImage.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LoadResults.h"
@@ -79,13 +81,15 @@ const char* ModuleName(int kind)
 } // namespace
 
 CFlashUnit::CFlashUnit(int index, const std::string& port, const FlashOptions& options,
-                       CFlashReport& report, bool interactive)
-    : m_index(index), m_port(port), m_options(options), m_report(report), m_interactive(interactive)
+                       const CUpgradeSetup& loaded, CFlashReport& report, bool interactive)
+    : m_index(index), m_port(port), m_options(options), m_loaded(loaded), m_report(report),
+      m_interactive(interactive)
 {
     m_summary.port = port.empty() ? "auto" : port;
 }
 
-bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error)
+bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error,
+                              const CUpgradeSetup* loaded)
 {
     setup.m_fast = options.noSettings;
     setup.m_logSettings = options.logSettings;
@@ -103,7 +107,9 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     }
     if (!options.mcuFile.empty())
     {
-        if (!LoadModuleFile(setup.m_mcuData, "mcu", options.mcuFile, 0, error))
+        if (loaded != nullptr)
+            setup.m_mcuData.ShareFileImages(loaded->m_mcuData);
+        else if (!LoadModuleFile(setup.m_mcuData, "mcu", options.mcuFile, 0, error))
             return false;
         if (!options.videoConfig.empty() &&
             (!setup.m_selected.ParseHardwareConfig(FromUtf8(options.videoConfig)) ||
@@ -117,10 +123,11 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     }
     if (!options.dspMaster.empty())
     {
-        if (!LoadModuleFile(setup.m_dspData, "dsp", options.dspMaster, 0, error))
-            return false;
-        if (!options.dspSlave.empty() &&
-            !LoadModuleFile(setup.m_dspData, "dsp-slave", options.dspSlave, 1, error))
+        if (loaded != nullptr)
+            setup.m_dspData.ShareFileImages(loaded->m_dspData);
+        else if (!LoadModuleFile(setup.m_dspData, "dsp", options.dspMaster, 0, error) ||
+                 (!options.dspSlave.empty() &&
+                  !LoadModuleFile(setup.m_dspData, "dsp-slave", options.dspSlave, 1, error)))
             return false;
         if (setup.m_dspData.GetImageCount() == 0)
         {
@@ -133,11 +140,18 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     const bool hx400 = !options.hx400File.empty();
     if (hx400 || !options.hx450File.empty())
     {
-        CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(setup.m_zn782Data)
-                                   : static_cast<CUpgradeData&>(setup.m_zn782mData);
-        if (!LoadModuleFile(data, hx400 ? "hx400" : "hx450",
-                            hx400 ? options.hx400File : options.hx450File, 0, error))
-            return false;
+        if (loaded != nullptr && hx400)
+            setup.m_zn782Data.ShareFileImages(loaded->m_zn782Data);
+        else if (loaded != nullptr)
+            setup.m_zn782mData.ShareFileImages(loaded->m_zn782mData);
+        else
+        {
+            CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(setup.m_zn782Data)
+                                       : static_cast<CUpgradeData&>(setup.m_zn782mData);
+            if (!LoadModuleFile(data, hx400 ? "hx400" : "hx450",
+                                hx400 ? options.hx400File : options.hx450File, 0, error))
+                return false;
+        }
         setup.m_selected.m_videoBoard = hx400 ? VIDEO_BOARD_HX400 : VIDEO_BOARD_HX450;
         setup.m_loadModule[MODULE_VIDEO_MCU] = true;
         setup.m_programFromFile = true;
@@ -150,7 +164,7 @@ void CFlashUnit::Run()
     CUpgradeSetup setup;
     std::string error;
     int status = 0;
-    if (!ApplyOptions(setup, m_options, error))
+    if (!ApplyOptions(setup, m_options, error, &m_loaded))
         status = 2; // checked before the workers start; kept for safety
     else
         status = RunJob(setup);
@@ -167,6 +181,15 @@ int CFlashUnit::RunJob(CUpgradeSetup& setup)
             return 5;
         if (!found)
         {
+            // A named port that would not open is no unit that stayed silent:
+            // say why, and what fixes it.
+            if (!m_port.empty() && !setup.m_portOpenFailures.empty())
+            {
+                const CUpgradeSetup::PortOpenFailure& failure = setup.m_portOpenFailures.front();
+                m_report.PortError(m_index, Utf8(failure.port), Utf8(failure.reason));
+                m_summary.reached = "port cannot be opened";
+                return kStatusPortNotOpened;
+            }
             wxLogMessage("no unit was found");
             m_summary.reached = "no unit found";
             return 3;
@@ -176,20 +199,7 @@ int CFlashUnit::RunJob(CUpgradeSetup& setup)
     if (!ReadIdentity(setup, false))
         return Stopped() ? 5 : 3;
 
-    CFlashReport::Identity identity;
-    identity.recovery = setup.m_recoveryMode;
-    // The boot ROM cannot tell the model: a unit in recovery mode reports none,
-    // even when --model names the one it is to become.
-    if (!setup.m_recoveryMode)
-        identity.model = Utf8(setup.m_detected.m_model);
-    identity.serial = Utf8(setup.m_serialNumber);
-    identity.build = Utf8(setup.m_detected.m_build);
-    identity.mainVersion = Utf8(setup.m_detected.m_mainVersion);
-    identity.dspVersion = Utf8(setup.m_detected.m_dspVersion);
-    identity.videoVersion = Utf8(setup.m_detected.m_videoVersion);
-    if (!setup.m_recoveryMode)
-        identity.config = Utf8(wxString::Format("%08X", setup.m_detected.m_hardwareConfig));
-    m_report.Detected(m_index, identity);
+    m_report.Detected(m_index, IdentityRead(setup));
     m_summary.reached = "detected";
     if (m_options.detect)
         return 0;
@@ -290,7 +300,10 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
     {
         anything = true;
         const bool settingsOnly = !setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode;
-        m_report.ModuleStarted(m_index, settingsOnly ? "settings" : "main");
+        m_report.ModuleStarted(
+            m_index, settingsOnly ? "settings" : "main",
+            settingsOnly ? CFlashReport::ModuleImage{}
+                         : FlashModuleImage(setup.m_mcuData, setup.m_programFromFile, false));
         CFlashFeedback feedback(context, "main");
         SetDoing(settingsOnly ? "restoring settings" : "loading main", setup);
         const CMainMcuRun::Outcome outcome = CMainMcuRun(setup, feedback).Run();
@@ -357,22 +370,23 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
         bool applies;
         std::function<std::unique_ptr<CModuleProgrammer>(CLoadFeedback&)> make;
         const char* text; // the module as the retry question names it
+        CUpgradeData& data;
     };
     const Load loads[] = {
         {MODULE_DSP, DspLoadApplies(setup),
          [&setup](CLoadFeedback& feedback) -> std::unique_ptr<CModuleProgrammer>
          { return std::make_unique<CDspProgrammer>(*setup.m_port, setup.m_dspData, feedback); },
-         "DSP"},
+         "DSP", setup.m_dspData},
         {MODULE_VIDEO_MCU, ZN782LoadApplies(setup),
          [&setup](CLoadFeedback& feedback) -> std::unique_ptr<CModuleProgrammer>
          { return std::make_unique<CZN782Programmer>(*setup.m_port, setup.m_zn782Data, feedback); },
-         "Video"},
+         "Video", setup.m_zn782Data},
         {MODULE_VIDEO_MCU, ZN782MLoadApplies(setup),
          [&setup](CLoadFeedback& feedback) -> std::unique_ptr<CModuleProgrammer> {
              return std::make_unique<CZN782MProgrammer>(*setup.m_port, setup.m_zn782mData,
                                                         feedback);
          },
-         "Video"},
+         "Video", setup.m_zn782mData},
     };
     for (const Load& load : loads)
     {
@@ -380,7 +394,9 @@ int CFlashUnit::LoadModules(CUpgradeSetup& setup)
             continue;
         anything = true;
         const char* name = ModuleName(load.kind);
-        m_report.ModuleStarted(m_index, name);
+        m_report.ModuleStarted(
+            m_index, name,
+            FlashModuleImage(load.data, setup.m_programFromFile, load.kind == MODULE_DSP));
         SetDoing(std::string("loading ") + name, setup);
         wxString result;
         context.boardImageBegun = false;
@@ -444,6 +460,7 @@ int CFlashUnit::Finish(CUpgradeSetup& setup, int status)
                                                        " of " +
                                                        std::to_string(setup.m_settingsToRestore));
     }
+    CountSettingsReset(setup);
     if (status == 5 && m_summary.reached.empty())
         m_summary.reached = "stopped";
     m_summary.left = LeftState(setup, status);
@@ -514,4 +531,38 @@ std::string CFlashUnit::Doing() const
 {
     std::lock_guard<std::mutex> lock(m_doingLock);
     return m_doing + (m_doingBackup.empty() ? "" : "; settings backup " + m_doingBackup);
+}
+
+// What the unit was read as, for the report: what this run did not ask for
+// stays unknown rather than empty (a run that loads files reads the model and
+// the main version only; the boot ROM answers nothing).
+CFlashReport::Identity CFlashUnit::IdentityRead(const CUpgradeSetup& setup)
+{
+    CFlashReport::Identity identity;
+    identity.recovery = setup.m_recoveryMode;
+    if (setup.m_recoveryMode)
+        return identity;
+    const CBuildInfo& detected = setup.m_detected;
+    identity.model = Utf8(detected.m_model);
+    identity.mainVersion = Utf8(detected.m_mainVersion);
+    if (setup.m_programFromFile)
+        return identity;
+    identity.serial = Utf8(setup.m_serialNumber);
+    identity.build = Utf8(detected.m_build);
+    identity.config = Utf8(wxString::Format("%08X", detected.m_hardwareConfig));
+    identity.dspVersion = Utf8(detected.m_dspVersion);
+    identity.videoVersion = Utf8(detected.m_videoVersion);
+    return identity;
+}
+
+// A new main image starts with the factory settings: every setting the
+// restore did not bring back (none with --no-settings) is reset. A unit
+// revived from its boot ROM had no settings to keep.
+void CFlashUnit::CountSettingsReset(const CUpgradeSetup& setup)
+{
+    m_summary.settingsTotal = static_cast<int>(kDefaultSettingsCount);
+    if (!setup.m_mainLoaded || setup.m_recoveryMode)
+        return;
+    const int restored = std::max(setup.m_settingsConfirmed, 0);
+    m_summary.settingsReset = std::max(m_summary.settingsTotal - restored, 0);
 }

@@ -18,22 +18,32 @@ class CUpgradeSetup;
 class CFlashUnit
 {
 public:
-    // port: a device path, or "" to search every port.
+    // port: a device path, or "" to search every port. loaded: the setup that
+    // ApplyOptions filled from the module files once for every unit; its file
+    // images are shared read-only and must outlive the unit.
     CFlashUnit(int index, const std::string& port, const FlashOptions& options,
-               CFlashReport& report, bool interactive);
+               const CUpgradeSetup& loaded, CFlashReport& report, bool interactive);
 
     // The whole job (worker thread). Logs through the calling thread's target.
     void Run();
 
+    // The exit status of a named port that cannot be opened (missing, not
+    // allowed, in use): no unit was looked for.
+    static constexpr int kStatusPortNotOpened = 6;
+
     // After Run: the unit's exit status (0 loaded, 1 failed, 3 not found,
-    // 4 stopped for missing settings, 5 interrupted) and its summary row.
+    // 4 stopped for missing settings, 5 interrupted, 6 port not opened) and
+    // its summary row.
     int Status() const { return m_summary.status; }
     const CFlashReport::UnitSummary& Summary() const { return m_summary; }
 
     // Fills a setup from the options as the wizard's command line does (module
     // files loaded into the catalogues, flags set). False with a one-line
-    // reason for a file or value that cannot be used.
-    static bool ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error);
+    // reason for a file or value that cannot be used. With loaded (a setup this
+    // function filled before), the files are not read again: their images are
+    // shared with it, read-only (any thread, while loaded lives).
+    static bool ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error,
+                             const CUpgradeSetup* loaded = nullptr);
 
     // What the unit's worker is doing now, and its settings backup once
     // saved, for the log of a second Ctrl+C. Any thread.
@@ -48,10 +58,13 @@ private:
     // The state the unit was left in, in words for the summary.
     std::string LeftState(const CUpgradeSetup& setup, int status) const;
     void SetDoing(const std::string& doing, const CUpgradeSetup& setup);
+    static CFlashReport::Identity IdentityRead(const CUpgradeSetup& setup);
+    void CountSettingsReset(const CUpgradeSetup& setup);
 
     int m_index;
     std::string m_port;
     const FlashOptions& m_options;
+    const CUpgradeSetup& m_loaded;
     CFlashReport& m_report;
     bool m_interactive;
     CFlashReport::UnitSummary m_summary;

@@ -5,8 +5,8 @@
 #include "LoadResults.h"
 #include "LogText.h"
 #include "NameTables.h"
+#include "RestoreCommand.h"
 #include "SettingsWhereabouts.h"
-#include "ShellQuoted.h"
 
 #include <wx/font.h>
 #include <wx/intl.h>
@@ -14,6 +14,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CFinishedStep, wxObject);
 
@@ -34,6 +36,17 @@ wxStaticText* AddCell(wxWindow* parent, wxSizer* grid, const wxString& text)
     return label;
 }
 
+// The command that writes file back to the unit, read-only but selectable so
+// that the user can copy it whole.
+void AddRestoreCommand(wxWindow* parent, wxSizer* sizer, const wxString& file)
+{
+    AddText(parent, sizer, _("To write them to the unit later, run this command:"));
+    sizer->Add(new wxTextCtrl(parent, wxID_ANY, CFinishedStep::RestoreCommand(file),
+                              wxDefaultPosition, wxDefaultSize, wxTE_READONLY, wxDefaultValidator,
+                              "restoreCommand"),
+               0, wxALL | wxEXPAND, 5);
+}
+
 // Below the summary, when the unit holds fewer of its owner's settings than
 // were read: how many it took, and where the others wait to be written back.
 void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const SettingsWhereabouts& where)
@@ -49,8 +62,7 @@ void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const SettingsWhereabouts
     }
     AddText(parent, sizer, _("The settings are saved in:"));
     AddText(parent, sizer, file);
-    AddText(parent, sizer, _("To write them back to the unit, run:"));
-    AddText(parent, sizer, CFinishedStep::RestoreCommand(file));
+    AddRestoreCommand(parent, sizer, file);
 }
 // The unit read at factory values, and an earlier backup of it exists: its
 // owner's settings may be there.
@@ -61,14 +73,13 @@ void AddEarlierBackupNote(wxWindow* parent, wxSizer* sizer, const wxString& file
             _("The unit's user settings were at their factory values when they were read. "
               "Its newest settings backup is:"));
     AddText(parent, sizer, file);
-    AddText(parent, sizer, _("To write them back to the unit, run:"));
-    AddText(parent, sizer, CFinishedStep::RestoreCommand(file));
+    AddRestoreCommand(parent, sizer, file);
 }
 } // namespace
 
 wxString CFinishedStep::RestoreCommand(const wxString& file)
 {
-    return "rxx4-loader -restore-settings " + ShellQuoted(file);
+    return ::RestoreCommand(wxStandardPaths::Get().GetExecutablePath(), file);
 }
 
 void CFinishedStep::LogSummary(const CUpgradeSetup& setup)
@@ -195,7 +206,7 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
         {
             if (setup.m_moduleResult[kind].empty())
                 continue;
-            AddCell(panel, grid, setup.m_selected.GetModuleName(kind));
+            AddCell(panel, grid, wxGetTranslation(setup.m_selected.GetModuleName(kind)));
             AddCell(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);

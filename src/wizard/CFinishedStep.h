@@ -53,8 +53,8 @@ public:
     // that a script does not take a failed or unfinished run for success.
     static bool RunSucceeded(const CUpgradeSetup& setup);
 
-    // The command that writes file back: "rxx4-loader -restore-settings FILE",
-    // the path quoted for a shell when it needs it.
+    // The command that writes file back: this program's own path,
+    // "-restore-settings" and the file, each quoted for the shell when needed.
     static wxString RestoreCommand(const wxString& file);
     // Logs the summary ("summary: ..." lines): the results, and where the
     // settings are when the unit lacks some (FindSettingsWhereabouts). The page does it when it is

@@ -63,10 +63,10 @@ int CUpgradeStep::AskRetry(const wxString& module)
     const wxString reason = RetryReason();
     wxString text =
         reason.empty()
-            ? _("An error has occured loading the <MODULE> firmware.  Do you want to "
+            ? _("An error has occurred loading the <MODULE> firmware.  Do you want to "
                 "retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
                 "step.\nPress Cancel to terminate remaining steps.")
-            : _("An error has occured loading the <MODULE> firmware.\n\n<REASON>\n\nDo you "
+            : _("An error has occurred loading the <MODULE> firmware.\n\n<REASON>\n\nDo you "
                 "want to retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
                 "step.\nPress Cancel to terminate remaining steps.");
     text.Replace(wxS("<MODULE>"), module);

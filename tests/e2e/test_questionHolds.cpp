@@ -293,9 +293,12 @@ TEST_F(QuestionHolds, AMainLoadThatFailedAfterTheImageNamesTheBackupAndTheComman
     EXPECT_TRUE(loader.HasLogMessage("summary: Main: Program Error"));
     EXPECT_TRUE(loader.HasLogMessage("summary: user settings: 0 of 615 restored"))
         << Joined(loader.LogMessages());
-    EXPECT_TRUE(loader.HasLogMessage("summary: settings saved in " + backup +
-                                     "; write them back with: rxx4-loader -restore-settings " +
-                                     backup))
+    // The command names the loader by its own path, which the test does not know.
+    const std::string saved = loader.LogMessageStartingWith("summary: settings saved in " + backup +
+                                                            "; write them back with: ");
+    const std::string tail = "rxx4-loader -restore-settings " + backup;
+    EXPECT_TRUE(saved.size() > tail.size() &&
+                saved.compare(saved.size() - tail.size(), tail.size(), tail) == 0)
         << Joined(loader.LogMessages());
     EXPECT_TRUE(
         InOrder(loader.LogMessages(), {"summary: user settings: *", "exit: *", "exit status 0"}));

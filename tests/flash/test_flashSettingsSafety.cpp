@@ -41,7 +41,7 @@ TEST(FlashSettingsSafety, ABackupThatCannotBeWrittenStopsUnlessTheLossIsAccepted
         if (accept)
             args.push_back("--accept-settings-loss");
         // The backups' folder ($XDG_DATA_HOME, the scratch folder's data/) is full.
-        FlashProcess flash(args, {}, false, {"data", false});
+        FlashProcess flash(args, {}, false, 120, false, {"data", false});
         const int status = flash.Wait();
         const std::string log = flash.Log();
         EXPECT_NE(log.find("]: settings backup not written: "), std::string::npos) << log;
@@ -148,7 +148,8 @@ TEST(FlashSettingsSafety, ALogOnAFullFolderMovesToTheStateFolderAndSaysSo)
     SimUnit unit;
     ASSERT_TRUE(unit.IsRunning());
     // Started in a full folder: log.txt can be made there, but takes no line.
-    FlashProcess flash({"--detect", "--port", unit.LinkPath()}, {}, false, {"work", true});
+    FlashProcess flash({"--detect", "--port", unit.LinkPath()}, {}, false, 120, false,
+                       {"work", true});
     EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Errors();
     const std::string moved = flash.Dir() + "/state/rxx4-loader/log.txt";
     std::ifstream in(moved);

@@ -22,7 +22,9 @@ enum class LoadOutcome
 // slices that ask feedback.ShouldStop) and the port's input discarded (not
 // when the port is not open: nothing to settle). After
 // a failed attempt feedback.AskRetry(moduleText) decides, and a retry begins
-// only when feedback.MayBegin(UnitChange::RetryAttempt) lets it. result holds the
+// only when feedback.MayBegin(UnitChange::RetryAttempt) lets it. Before every
+// attempt a network port whose connection dropped is reconnected
+// (CComPort::ReconnectIfLost). result holds the
 // last attempt's summary text. Stopped as soon as feedback.ShouldStop() is
 // true after an attempt, during the pause, or after the question.
 LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFeedback& feedback,
