@@ -52,7 +52,8 @@ public:
     // MCU image by m_build with m_hardwareConfig (false if the build has no image);
     // in recovery mode stops there with true; then the DSP image set by m_dspBoard
     // (false if that fails); then m_mainVersion, m_dspVersion and, for the ZN782
-    // (video index 2) or ZN782M (3, 4) boards, m_videoVersion from the catalogues.
+    // (VIDEO_BOARD_HX400) or ZN782M (VIDEO_BOARD_HX420, VIDEO_BOARD_HX450)
+    // boards, m_videoVersion from the catalogues.
     bool PrepareUpgradeSelection();
 
     // Reads the program's arguments once at start-up, before any window of the
