@@ -64,11 +64,16 @@ public:
     //   -auto, -model <model>, -com <port>, -mcu <file> [video config],
     //   -dsp <master file|NULL> [slave file], -hx400 <file>, -hx450 <file>,
     //   -log-settings, -fast, -trace <file>, -restore-settings <file>.
+    // Module files are loaded as ModuleFiles.h says (also for rxx4-flash).
     // Help: an argument without "-", an unknown option word ("-h" too), an option
     // without its value, a model that is not one of ModelNames. Refused: a file
     // that its catalogue will not load, a configuration word that is not eight
     // hexadecimal digits, "-dsp" leaving no DSP image. The walk stops at the
-    // first of these; what the options before it changed stays changed.
+    // first of these; what the options before it changed stays changed. After
+    // the walk, also Refused: "-restore-settings" together with a module file,
+    // or with a file from which no setting can be taken
+    // (CheckRestoreSettingsFile). Each refusal is logged and written as one
+    // line to the standard error stream ("rxx4-loader: ...").
     // On POSIX a port is a device path and keeps its case; only a Windows-style
     // name ("com3") is upper-cased. Window-free.
     CommandLineOutcome ApplyCommandLine(int argc, const wxChar* const* argv);

@@ -1,4 +1,5 @@
 #include "SerialDevicePosix.h"
+#include "SystemErrorText.h"
 
 #include "CDeadline.h"
 
@@ -44,11 +45,6 @@ bool SpeedCode(int rate, speed_t& code)
         }
     }
     return false;
-}
-
-wxString ErrnoText(int err)
-{
-    return wxString::FromUTF8(std::strerror(err)).Lower();
 }
 
 // Whether the process is in group gid now (its primary or one of its

@@ -1,6 +1,7 @@
 #include "CModuleLoadStep.h"
 
 #include "CComPort.h"
+#include "CModuleProgrammer.h"
 #include "CStepLoadFeedback.h"
 #include "CUpgradeSetup.h"
 #include "LoadResults.h"
