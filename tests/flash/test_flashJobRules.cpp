@@ -251,6 +251,32 @@ TEST(FlashPowerCycle, FailedMainLoadIsNotLoadedAgainIntoAUnitThatWasNeverSwitche
     EXPECT_LE(lastProbe - checksums[0]["t"].get<double>(), 4000 + 1500) << log;
 }
 
+TEST(FlashPowerCycle, UnitSwitchedOffAndOnIsLoadedAgainOnceItAnswers)
+{
+    // The first image's checksum is wrong; the unit stays off 3 s when switched.
+    SimUnit unit(
+        nlohmann::json{{"wrong_checksum", {{"loader", "MCU"}, {"times", 1}}}, {"off_ms", 3000}});
+    ASSERT_TRUE(unit.IsRunning());
+    FlashProcess flash({"--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"),
+                        "--no-settings", "--power-cycle-wait", "30"});
+    ASSERT_TRUE(unit.WaitForEvent("checksum", 30000));
+    // Probed, not loaded, while nobody switches it.
+    const size_t before = unit.EventCount();
+    ASSERT_TRUE(unit.WaitForEvent(
+        "command", 10000, nullptr,
+        [](const SimUnit::Event& e) { return e["text"] == "Main.Model?"; }, before));
+    ASSERT_TRUE(unit.PowerCycle());
+    EXPECT_EQ(flash.Wait(60000), kDone) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Log().find("the unit is back: its main firmware answers"), std::string::npos)
+        << flash.Log();
+    const auto requests = unit.EventsNamed("upgrade_request");
+    ASSERT_EQ(requests.size(), 2u) << flash.Log();
+    const auto cycles = unit.EventsNamed("power_cycle");
+    ASSERT_EQ(cycles.size(), 1u);
+    // The second load came after the unit was back on.
+    EXPECT_GE(requests[1]["t"].get<double>(), cycles[0]["t"].get<double>() + 3000);
+}
+
 TEST(FlashPowerCycle, UnitWhoseBootRomAnswersAfterAFailedLoadIsLoadedThroughIt)
 {
     // The image stops half-way (an acknowledgement never comes): only the
