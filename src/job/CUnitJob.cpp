@@ -260,6 +260,7 @@ void CUnitJob::ChooseModules(CJobFront& front, bool mainDone)
         if (choice == DefaultChoice::Incomparable)
         {
             load = m_choices.allowDowngrade;
+            m_leftAlone = m_leftAlone || !load;
             const wxString text = wxString::Format(
                 wxS("%s: the built-in version %s cannot be compared with the unit's %s: %s"),
                 row.name, LogText(row.latest), LogText(row.found),
@@ -382,7 +383,9 @@ ExitStatus CUnitJob::Finish(CJobFront& front)
 {
     if (!m_anything)
     {
-        const wxString text = wxS("every module is up to date: nothing to load");
+        const wxString text =
+            m_leftAlone ? wxS("nothing to load: no built-in version is newer by the version rule")
+                        : wxS("every module is up to date: nothing to load");
         front.Note(text);
         m_reached = wxS("nothing to load");
         return ExitStatus::Done;

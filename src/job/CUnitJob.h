@@ -192,5 +192,6 @@ private:
     CUpgradeSetup& m_setup;
     const JobChoices& m_choices;
     wxString m_reached;
-    bool m_anything = false; // a load was started
+    bool m_anything = false;  // a load was started
+    bool m_leftAlone = false; // a module was left alone: its version cannot be compared
 };

@@ -72,14 +72,17 @@ public:
     // first of these; what the options before it changed stays changed. After
     // the walk, also Refused: "-restore-settings" together with a module file,
     // or with a file from which no setting can be taken
-    // (CheckRestoreSettingsFile). Each refusal is logged and written as one
-    // line to the standard error stream ("rxx4-loader: ...").
+    // (CheckRestoreSettingsFile). Each refusal is logged and kept in
+    // m_commandLineRefusal; nothing is printed here.
     // On POSIX a port is a device path and keeps its case; only a Windows-style
     // name ("com3") is upper-cased. Window-free.
     CommandLineOutcome ApplyCommandLine(int argc, const wxChar* const* argv);
 
-    // ApplyCommandLine, and on Help shows the command-line help dialog modally.
-    // True when the run may go on. GUI thread; defined in rxx4_setup_gui.
+    // ApplyCommandLine, and on Help shows the command-line help dialog modally;
+    // on Refused writes m_commandLineRefusal as one line to the standard error
+    // stream ("rxx4-loader: ..."), so the technician sees it where he typed
+    // the command. True when the run may go on. GUI thread; defined in
+    // rxx4_setup_gui.
     bool ParseCommandLine(int argc, const wxChar* const* argv);
 
     // Command line.
@@ -90,6 +93,8 @@ public:
     wxString m_forcedModel;     // "-model", upper case, one of ModelNames
     wxString m_commandLinePort; // "-com": the port page is skipped
     wxString m_traceFile;       // "-trace": every byte on the link is written there ("" = none)
+    wxString
+        m_commandLineRefusal; // why ApplyCommandLine refused the command line ("" = it did not)
 
     // "-restore-settings": write the user settings saved in this backup file to
     // the unit instead of loading firmware ("" = none).

@@ -8,18 +8,15 @@
 #include <wx/log.h>
 #include <wx/regex.h>
 
-#include <cstdio>
-
 namespace
 {
 
-// Why the run ends, in the log and as one line on the standard error stream:
-// the technician who typed the command sees it where he typed it.
-void Refuse(const wxString& text)
+// Why the run ends: logged, and kept for the front end, which tells the
+// technician where he typed the command.
+void Refuse(wxString& refusal, const wxString& text)
 {
     wxLogMessage(wxS("%s"), text);
-    std::fprintf(stderr, "rxx4-loader: %s\n", static_cast<const char*>(text.utf8_str()));
-    std::fflush(stderr);
+    refusal = text;
 }
 
 // A Windows port name: "COM" and its number, in any letter case.
@@ -101,7 +98,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             const bool withConfig = walk.TakeSecondValue(config);
             if (!LoadMainModuleFile(*this, word, path, withConfig ? &config : nullptr, word, error))
             {
-                Refuse(error);
+                Refuse(m_commandLineRefusal, error);
                 return CommandLineOutcome::Refused;
             }
         }
@@ -113,7 +110,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             walk.TakeSecondValue(slave);
             if (!LoadDspModuleFiles(*this, word, master, word, slave, error))
             {
-                Refuse(error);
+                Refuse(m_commandLineRefusal, error);
                 return CommandLineOutcome::Refused;
             }
         }
@@ -122,7 +119,7 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             wxString error;
             if (!LoadVideoModuleFile(*this, word, option == wxS("hx400"), walk.Take(), error))
             {
-                Refuse(error);
+                Refuse(m_commandLineRefusal, error);
                 return CommandLineOutcome::Refused;
             }
         }
@@ -144,13 +141,14 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
         wxString error;
         if (m_programFromFile)
         {
-            Refuse(wxS("-restore-settings writes settings only; it does not go with module "
+            Refuse(m_commandLineRefusal,
+                   wxS("-restore-settings writes settings only; it does not go with module "
                        "options"));
             return CommandLineOutcome::Refused;
         }
         if (!CheckRestoreSettingsFile(wxS("-restore-settings"), m_restoreSettingsFile, error))
         {
-            Refuse(error);
+            Refuse(m_commandLineRefusal, error);
             return CommandLineOutcome::Refused;
         }
     }
