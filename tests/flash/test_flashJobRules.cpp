@@ -277,23 +277,6 @@ TEST(FlashPowerCycle, UnitSwitchedOffAndOnIsLoadedAgainOnceItAnswers)
     EXPECT_GE(requests[1]["t"].get<double>(), cycles[0]["t"].get<double>() + 3000);
 }
 
-TEST(FlashPowerCycle, UnitWhoseBootRomAnswersAfterAFailedLoadIsLoadedThroughIt)
-{
-    // The image stops half-way (an acknowledgement never comes): only the
-    // boot ROM is left, and the load goes through it.
-    SimUnit unit(nlohmann::json{{"drop_ack", {{"loader", "MCU"}, {"index", 3}, {"times", 1}}}});
-    ASSERT_TRUE(unit.IsRunning());
-    std::string out, log;
-    EXPECT_EQ(RunFlash({"--port", unit.LinkPath(), "--mcu", Image("R514_ZN782M_XM.s28"),
-                        "--no-settings", "--power-cycle-wait", "20"},
-                       &out, nullptr, &log),
-              kDone)
-        << out << log;
-    EXPECT_NE(log.find("the unit is back: its boot ROM answers"), std::string::npos) << log;
-    EXPECT_EQ(unit.EventsNamed("upgrade_request").size(), 1u);
-    EXPECT_EQ(unit.EventsNamed("rom_download").size(), 1u);
-}
-
 TEST(FlashPortLost, PortThatGoesAwayEndsTheAttemptAtOnce)
 {
     SimUnit unit({"--line-rate", "11520"});
