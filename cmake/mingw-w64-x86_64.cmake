@@ -8,6 +8,7 @@ set(_triple x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_triple}-windres)
+set(CMAKE_STRIP ${_triple}-strip CACHE FILEPATH "strips what the installer installs")
 set(CMAKE_ASM_COMPILER ${_triple}-gcc-posix)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${RXX4_WX_PREFIX})

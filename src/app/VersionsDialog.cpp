@@ -48,8 +48,9 @@ wxString BuildVersionsPage()
     page += wxS("<br><br>");
     page += BuildDspVersionTable();
     page += wxS("<br><br>");
-    page += wxS("<table border=\"1\"><tr><td colspan=\"2\"><b>Video Versions</b></td></tr>"
-                "<tr><td><b>Video</b></td><td><b>Version</b></td></tr>");
+    page += wxS("<table border=\"1\"><tr><td colspan=\"2\"><b>") + _("Video Versions") +
+            wxS("</b></td></tr><tr><td><b>") + _("Video") + wxS("</b></td><td><b>") + _("Version") +
+            wxS("</b></td></tr>");
     page += wxS("<tr><td>HX400</td>") + BuildZN782VersionCell() + wxS("</tr>");
     page += wxS("<tr><td>HX420/HX450</td>") + BuildZN782MVersionCell() + wxS("</tr>");
     page += wxS("</table><br><br>");

@@ -7,6 +7,7 @@
 #include "CWorkerLog.h"
 #include "LicenseDialog.h"
 #include "LogText.h"
+#include "NativeDialogKeys.h"
 #include "VersionsDialog.h"
 #include "upgradeDialog.h"
 #include "wxMyLog.h"
@@ -16,6 +17,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/icon.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 
 #include "aaaa.xpm"
 
@@ -30,7 +32,7 @@ bool upgradeApp::OnInit()
     // The toolkit's own command-line parsing is not used: the run's options
     // belong to the upgrade setup.
     // Every window below shows its texts in the user's language.
-    CTranslations::Install(argc > 0 ? argv[0] : wxString());
+    m_language = CTranslations::Install(argc > 0 ? argv[0] : wxString());
     m_dialog = new upgradeDialog(nullptr);
     // Noted when the dialog goes, while the run's state is still there.
     m_dialog->SetExitStatusReceiver([this](int status) { m_exitStatus = status; });
@@ -40,10 +42,19 @@ bool upgradeApp::OnInit()
 
     // Becomes the active target and passes every message on to the file.
     m_logWindow = new wxLogWindow(m_dialog, _("Log Window"), false, true);
+    // The shortcut also while a question box waits for an answer: the moment a
+    // technician most wants the log.
+    NativeDialogKeys::KeepUsable(m_logWindow->GetFrame());
+    NativeDialogKeys::Install([this] { ToggleLogWindow(); });
     m_workerLog = new CWorkerLog(m_log, m_logWindow);
     CWorkerLog::Install(m_workerLog);
 
-    wxLogMessage(wxT("program start: %s"), LogText(argc > 0 ? argv[0] : wxString()));
+    // The program's real path: started from the menu or through PATH, argv[0]
+    // is its bare name, and the log must say which installed copy ran.
+    wxString program = argc > 0 ? wxString(argv[0]) : wxString();
+    if (program.find_first_of(wxT("/\\")) == wxString::npos)
+        program = wxStandardPaths::Get().GetExecutablePath();
+    wxLogMessage(wxT("program start: %s"), LogText(program));
     // A log that could not go to the working directory says where it went.
     if (!m_log->GetPlaceNote().empty())
         wxLogMessage(wxT("%s"), LogText(m_log->GetPlaceNote()));
@@ -80,7 +91,7 @@ bool upgradeApp::RunStartupGate()
     if (setup.m_programFromFile || !setup.m_restoreSettingsFile.empty())
         return true;
     LicenseDialog agreement(nullptr);
-    agreement.m_html->SetPage(AgreementHtml);
+    agreement.m_html->SetPage(AgreementHtmlFor(m_language));
     agreement.m_html->SetFocus();
     return agreement.ShowModal() == wxID_OK;
 }

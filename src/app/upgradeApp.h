@@ -51,6 +51,7 @@ private:
     wxMyLog* m_log = nullptr;             // the file logger; lives until the program ends
     wxLogWindow* m_logWindow = nullptr;   // live view of the log, a frame of its own
     wxDialog* m_versionsDialog = nullptr; // the hidden versions dialog (start-up gate)
+    wxString m_language = "en";           // the language of the texts (CTranslations::Install)
     upgradeDialog* m_dialog = nullptr;    // the wizard; destroyed by its own close
     CWorkerLog* m_workerLog = nullptr;    // log target of the step workers
     int m_exitStatus = 0;                 // handed over when the dialog goes

@@ -26,6 +26,9 @@ constexpr int kModelAnswerMs = 100;
 constexpr int kAnswerPollMs = 20;
 
 constexpr int kAfterOpenMs = 100;
+// After a window without a known model, how long answers of network ports are
+// still looked for, so that one that comes late is logged rather than lost.
+constexpr int kLateLookMs = 1000;
 
 // The main firmware's answer to "Main.Model?", in any letter case.
 bool IsModelLine(const wxString& line)
@@ -116,7 +119,8 @@ void CPortSearch::OpenCandidates()
         {
             const wxString reason = candidate.port->GetLastErrorText();
             wxLogMessage("error opening %s: %s", LogText(name), reason);
-            m_setup.m_portOpenFailures.push_back({name, reason});
+            m_setup.m_portOpenFailures.push_back(
+                {name, reason, candidate.port->GetLastOpenAdvice()});
         }
         // A port that failed to open stays a candidate: every operation on it fails.
         m_candidates.push_back(std::move(candidate));
@@ -152,7 +156,13 @@ int CPortSearch::ModelQuery()
     // sort order with a known model wins. Once every port before a port has
     // refused and that port's answer is known, nothing that arrives later can
     // change the outcome: the wait ends there.
-    const CDeadline window(kModelAnswerMs);
+    // The window is a cable's; a serial server on the network adds its round
+    // trip (measured when the port was opened).
+    int slackMs = 0;
+    for (const Candidate& c : m_candidates)
+        slackMs = std::max(slackMs, c.port->AnswerSlackMs());
+    const int windowMs = kModelAnswerMs + slackMs;
+    const CDeadline window(windowMs);
     const size_t count = m_candidates.size();
     size_t first = 0; // the first port in sort order that is still pending
     for (;;)
@@ -178,7 +188,42 @@ int CPortSearch::ModelQuery()
         if (ReadAnswer(m_candidates[i], 0) == Answer::Known)
             return TakeModel(static_cast<int>(i));
     }
+    LookForLateAnswers(window, windowMs);
     return -1;
+}
+
+void CPortSearch::LookForLateAnswers(const CDeadline& asked, int windowMs)
+{
+    // Over the network an answer can miss the window (a round trip that grew
+    // after it was measured). It is not taken, but the log says that it came:
+    // otherwise "no unit found" would hide a unit that answered.
+    std::vector<Candidate*> waiting;
+    for (Candidate& c : m_candidates)
+    {
+        if (c.answer == Answer::Pending && c.port->IsOpen() && c.port->IsNetwork())
+            waiting.push_back(&c);
+    }
+    const CDeadline look(kLateLookMs);
+    while (!waiting.empty() && !look.Expired() && !Cancelled())
+    {
+        for (auto it = waiting.begin(); it != waiting.end();)
+        {
+            Candidate& c = **it;
+            const Answer answer = ReadAnswer(c, 0);
+            if (answer == Answer::Pending)
+            {
+                ++it;
+                continue;
+            }
+            if (answer == Answer::Known)
+                wxLogMessage("late answer from %s: %s named %d ms after the question, after its "
+                             "window of %d ms; not taken",
+                             LogText(c.name), LogText(c.model), asked.ElapsedMs(), windowMs);
+            it = waiting.erase(it);
+        }
+        if (!waiting.empty())
+            ReadAnswer(*waiting.front(), std::min(look.RemainingMs(), kAnswerPollMs));
+    }
 }
 
 CPortSearch::Answer CPortSearch::ReadAnswer(Candidate& candidate, int waitMs)

@@ -12,10 +12,12 @@
 //
 // The model query takes the first port in sort order whose first
 // "Main.Model=" line, complete within 100 ms of the question, names a known
-// model. The wait ends as soon as that port is certain: every port before it
-// answered with an unknown model or dropped out, and its own answer is known
-// (or when every port has refused). A port before it that has not answered
-// yet keeps the whole 100 ms.
+// model. A serial server on the network widens that window by its round trip
+// (CComPort::AnswerSlackMs, the largest of the ports); an answer of a network
+// port that comes within a second after the window is logged as late ("late
+// answer from <port>: ...; not taken"). The wait ends as soon as that port is certain: every port
+// before it answered with an unknown model or dropped out, and its own answer is known (or when
+// every port has refused). A port before it that has not answered yet keeps the whole 100 ms.
 //
 // Setup members read: m_portName ("" = every port of CComPort::EnumeratePorts),
 // m_programFromFile, m_loadModule. Written: m_port (the old one is deleted
@@ -38,6 +40,7 @@
 #include <vector>
 
 class CComPort;
+class CDeadline;
 class CUpgradeSetup;
 
 class CPortSearch
@@ -78,6 +81,9 @@ private:
     int RecoveryProbe();
     // Index of the candidate whose main firmware named a known model, or -1.
     int ModelQuery();
+    // Reads the network candidates' answers for a while after the window and
+    // logs those that name a known model (none is taken).
+    void LookForLateAnswers(const CDeadline& asked, int windowMs);
     // Reads what the candidate received of its answer, waiting up to waitMs
     // for the first byte (0: only what is there), and says where it stands.
     // Reads byte by byte up to the end of the answer line, so that what the

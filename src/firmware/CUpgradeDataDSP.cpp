@@ -78,7 +78,7 @@ bool CUpgradeDataDSP::LoadFile(const wxString& path, int image)
     if (!CTextFileLines::Read(path, takeLine, &m_loadError))
         return false;
     words.shrink_to_fit();
-    m_fileWords[image] = std::move(words);
+    m_fileWords[image] = std::make_shared<const std::vector<uint32_t>>(std::move(words));
     return true;
 }
 
@@ -91,9 +91,9 @@ const wxChar* CUpgradeDataDSP::GetVersion() const
 
 int CUpgradeDataDSP::GetImageCount() const
 {
-    if (!m_fileWords[0].empty())
-        return m_fileWords[1].empty() ? 1 : 2;
-    if (!m_fileWords[1].empty())
+    if (!FileWords(0).empty())
+        return FileWords(1).empty() ? 1 : 2;
+    if (!FileWords(1).empty())
         return 1;
     if (m_index < 0)
         return 0;
@@ -104,11 +104,11 @@ uint32_t CUpgradeDataDSP::GetImageSize(int image) const
 {
     if (image != 0 && image != 1)
         return 0;
-    if (!m_fileWords[0].empty())
-        return static_cast<uint32_t>(m_fileWords[image].size());
+    if (!FileWords(0).empty())
+        return static_cast<uint32_t>(FileWords(image).size());
     // A lone slave file is the only image, whatever the index asked for.
-    if (!m_fileWords[1].empty())
-        return static_cast<uint32_t>(m_fileWords[1].size());
+    if (!FileWords(1).empty())
+        return static_cast<uint32_t>(FileWords(1).size());
     if (m_index < 0)
         return 0;
     return DspImageTable[m_index].words[image];
@@ -118,13 +118,25 @@ const uint32_t* CUpgradeDataDSP::GetImageWords(int image) const
 {
     if (image != 0 && image != 1)
         return nullptr;
-    if (!m_fileWords[0].empty())
-        return m_fileWords[image].empty() ? nullptr : m_fileWords[image].data();
-    if (!m_fileWords[1].empty())
-        return m_fileWords[1].data();
+    if (!FileWords(0).empty())
+        return FileWords(image).empty() ? nullptr : FileWords(image).data();
+    if (!FileWords(1).empty())
+        return FileWords(1).data();
     if (m_index < 0)
         return nullptr;
     return DspImageTable[m_index].data[image];
+}
+
+const std::vector<uint32_t>& CUpgradeDataDSP::FileWords(int image) const
+{
+    static const std::vector<uint32_t> none;
+    return m_fileWords[image] ? *m_fileWords[image] : none;
+}
+
+void CUpgradeDataDSP::ShareFileImages(const CUpgradeDataDSP& loaded)
+{
+    m_fileWords[0] = loaded.m_fileWords[0];
+    m_fileWords[1] = loaded.m_fileWords[1];
 }
 
 bool CUpgradeDataDSP::SelectEntry(int index)
@@ -138,14 +150,14 @@ bool CUpgradeDataDSP::SelectEntry(int index)
 uint8_t CUpgradeDataDSP::GetDownloadMask() const
 {
     if (HasFileImages())
-        return static_cast<uint8_t>((m_fileWords[0].empty() ? 0 : 1) |
-                                    (m_fileWords[1].empty() ? 0 : 2));
+        return static_cast<uint8_t>((FileWords(0).empty() ? 0 : 1) |
+                                    (FileWords(1).empty() ? 0 : 2));
     return static_cast<uint8_t>((1u << GetImageCount()) - 1);
 }
 
 const double* CUpgradeDataDSP::GetProgressWeights() const
 {
-    if (!m_fileWords[0].empty() && !m_fileWords[1].empty())
+    if (!FileWords(0).empty() && !FileWords(1).empty())
         return BothFileWeights;
     if (HasFileImages())
         return OneFileWeights;

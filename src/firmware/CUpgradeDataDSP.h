@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "CUpgradeData.h"
@@ -44,9 +45,16 @@ public:
     // Milliseconds the loader needs to write the flash: the row's, or 30000 without a row.
     int GetBurnTime() const;
 
+    // Takes the file images of another catalogue, which stay read-only and are shared
+    // with it (several units' workers load the same files; each keeps its own row). The
+    // catalogues may then live on different threads.
+    void ShareFileImages(const CUpgradeDataDSP& loaded);
+
 private:
-    bool HasFileImages() const { return !m_fileWords[0].empty() || !m_fileWords[1].empty(); }
+    bool HasFileImages() const { return !FileWords(0).empty() || !FileWords(1).empty(); }
+    const std::vector<uint32_t>& FileWords(int image) const; // empty = no file image
 
     int m_index = -1;
-    std::vector<uint32_t> m_fileWords[2]; // master, slave; empty = no file image
+    // Master, slave; null or empty = no file image. Never changed once made.
+    std::shared_ptr<const std::vector<uint32_t>> m_fileWords[2];
 };

@@ -40,11 +40,15 @@ public:
     bool SetHardwareConfig(uint32_t value);
     uint32_t GetHardwareConfig() const { return m_hardwareConfig; }
 
+    // Takes the file image of another catalogue, which stays read-only and is shared
+    // with it (several units' workers load the same file). Nothing else is taken.
+    void ShareFileImages(const CUpgradeDataMCU& loaded) { m_fileImage = loaded.m_fileImage; }
+
 private:
     const uint8_t* PatchImage(const uint8_t* source);
 
     int m_index = -1;
     uint32_t m_hardwareConfig = NoHardwareConfig;
-    std::unique_ptr<uint8_t[]> m_fileImage;
+    std::shared_ptr<const uint8_t[]> m_fileImage; // never changed once read
     std::unique_ptr<uint8_t[]> m_patchedImage;
 };

@@ -24,6 +24,10 @@ public:
     // From address 0x100000 of the file image when loaded, else the built-in image.
     const void* GetImageData(int image) override;
 
+    // Takes the file image of another catalogue, which stays read-only and is shared
+    // with it (several units' workers load the same file). Nothing else is taken.
+    void ShareFileImages(const CUpgradeDataZN782M& loaded) { m_fileImage = loaded.m_fileImage; }
+
 private:
-    std::unique_ptr<uint8_t[]> m_fileImage;
+    std::shared_ptr<const uint8_t[]> m_fileImage; // never changed once read
 };

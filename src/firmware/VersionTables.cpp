@@ -2,6 +2,8 @@
 
 #include "FirmwareImages.h"
 
+#include <wx/translation.h>
+
 namespace
 {
 struct McuRow
@@ -44,6 +46,13 @@ McuRow SplitBuildName(const McuImageEntry& entry)
     return row;
 }
 
+// A column or table heading in the user's language. Names of models, boards
+// and versions stay as the images give them.
+wxString Heading(const wxString& text)
+{
+    return wxS("<b>") + text + wxS("</b>");
+}
+
 wxString SpanningCell(unsigned rows, const wxString& text)
 {
     return wxString::Format(wxS("<td rowspan=\"%u\">"), rows) + text + wxS("</td>");
@@ -69,9 +78,10 @@ wxString BuildMcuVersionTable()
     for (int j = 0; j < McuImageCount; ++j)
         rows[j] = SplitBuildName(McuImageTable[j]);
 
-    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"4\"><b>MCU Versions</b></td></tr>"
-                        "<tr><td><b>Model</b></td><td><b>Video</b></td><td><b>Digital "
-                        "Tuner</b></td><td><b>Version</b></td></tr>");
+    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"4\">") + Heading(_("MCU Versions")) +
+                    wxS("</td></tr><tr><td>") + Heading(_("Model")) + wxS("</td><td>") +
+                    Heading(_("Video")) + wxS("</td><td>") + Heading(_("Digital Tuner")) +
+                    wxS("</td><td>") + Heading(_("Version")) + wxS("</td></tr>");
     for (int j = 0; j < McuImageCount; ++j)
     {
         html += wxS("<tr>");
@@ -88,8 +98,9 @@ wxString BuildMcuVersionTable()
 
 wxString BuildDspVersionTable()
 {
-    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"2\"><b>DSP Versions</b></td></tr>"
-                        "<tr><td><b>DSP</b></td><td><b>Version</b></td></tr>");
+    wxString html = wxS("<table border=\"1\"><tr><td colspan=\"2\">") + Heading(_("DSP Versions")) +
+                    wxS("</td></tr><tr><td>") + Heading(_("DSP")) + wxS("</td><td>") +
+                    Heading(_("Version")) + wxS("</td></tr>");
     for (const DspImageEntry& entry : DspImageTable)
         html += wxS("<tr><td>") + wxString(entry.name) + wxS("</td><td>") +
                 wxString(entry.version) + wxS("</td></tr>");

@@ -5,6 +5,7 @@
 #include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
+#include "LoadResults.h"
 
 #include <wx/log.h>
 
@@ -108,9 +109,18 @@ RetryAnswer CFlashFeedback::AskRetry(const wxString& /*moduleText*/)
     }
     wxLogMessage("retry selected");
     ++m_retries;
-    m_context.report.Retry(m_context.unit, m_module, m_retries,
-                           m_result != nullptr ? Utf8(*m_result) : std::string());
+    const std::string failed = m_result != nullptr ? Utf8(*m_result) : std::string();
+    m_context.report.Retry(m_context.unit, m_module, m_retries, failed, failed);
     return RetryAnswer::Retry;
+}
+
+// The main load reports no result text of its own before its retry: its
+// failure is the one the summary would show.
+std::string CFlashFeedback::MainFailure() const
+{
+    if (m_result != nullptr && !m_result->empty())
+        return Utf8(*m_result);
+    return Utf8(LoadResults::kProgramError);
 }
 
 bool CFlashFeedback::AskPowerCycleRetry()
@@ -120,12 +130,15 @@ bool CFlashFeedback::AskPowerCycleRetry()
         return false;
     if (m_context.interactive)
     {
-        m_context.report.Note(m_context.unit,
-                              "the main firmware load failed: switch the unit off and on at "
-                              "its rear switch, then press Enter to retry (Ctrl+C stops)");
-        if (!WaitForEnter())
+        m_context.report.Question(m_context.unit,
+                                  "the main firmware load failed: switch the unit off and on at "
+                                  "its rear switch, then press Enter to retry (Ctrl+C stops)");
+        const bool entered = WaitForEnter();
+        m_context.report.Answered(m_context.unit);
+        if (!entered)
             return false;
-        m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
+        m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle",
+                               MainFailure());
         return true;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -164,7 +177,8 @@ bool CFlashFeedback::AskPowerCycleRetry()
     case CPowerCycleWatch::Return::Stopped:
         return false;
     }
-    m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle");
+    m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle",
+                           MainFailure());
     return true;
 }
 
@@ -173,6 +187,11 @@ bool CFlashFeedback::AskLoadWithoutSettings(int missing, int total, const wxStri
     if (m_context.options.acceptSettingsLoss)
     {
         wxLogMessage("loading without %d of %d settings (--accept-settings-loss)", missing, total);
+        m_context.report.Note(m_context.unit,
+                              std::to_string(missing) + " of " + std::to_string(total) +
+                                  " user settings could not be read (" + Utf8(groups) +
+                                  "): loading anyway (--accept-settings-loss); they will be at "
+                                  "their factory values");
         return true;
     }
     m_context.refusedWithoutSettings = true;

@@ -64,6 +64,7 @@ public:
 
 private:
     int Overall(int percent) const;
+    std::string MainFailure() const;
 
     FlashUnitContext& m_context;
     std::string m_module;

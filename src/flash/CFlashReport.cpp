@@ -1,6 +1,8 @@
 #include "CFlashReport.h"
 
-#include "CThroughput.h"
+#include "FlashConsole.h"
+#include "FlashStop.h"
+#include "LogText.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -19,12 +21,51 @@ std::string UtcNow()
     return std::string(now.Format("%Y-%m-%dT%H:%M:%S.%lZ", wxDateTime::UTC).utf8_str());
 }
 
-// "10.9 kB/s, 0:12 left" as the wizard's programmer pages show it.
-std::string RateText(double rate, double secondsLeft)
+std::string JsonOr(const std::optional<std::string>& text)
 {
-    if (rate <= 0)
-        return std::string();
-    return std::string(CThroughput::Format(rate, secondsLeft).utf8_str());
+    return text ? CFlashReport::JsonString(*text) : std::string("null");
+}
+
+std::string TextOr(const std::optional<std::string>& text)
+{
+    return text ? *text : std::string("not read");
+}
+
+// Characters of UTF-8 text (bytes that start one).
+size_t Characters(const std::string& text)
+{
+    size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// The first `keep` characters of UTF-8 text.
+std::string FirstChars(const std::string& text, size_t keep)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == keep)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+// The last `keep` characters of UTF-8 text.
+std::string LastChars(const std::string& text, size_t keep)
+{
+    const size_t all = Characters(text);
+    if (all <= keep)
+        return text;
+    size_t skip = all - keep, count = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == skip)
+            return text.substr(i);
+    }
+    return std::string();
 }
 
 constexpr auto kJsonInterval = std::chrono::milliseconds(250);
@@ -47,8 +88,9 @@ CFlashReport::CFlashReport(Mode mode, std::FILE* out, const std::vector<std::str
 std::string CFlashReport::JsonString(const std::string& text)
 {
     std::string out = "\"";
-    for (unsigned char c : text)
+    for (size_t i = 0; i < text.size(); ++i)
     {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c)
         {
         case '"':
@@ -67,17 +109,71 @@ std::string CFlashReport::JsonString(const std::string& text)
             out += "\\t";
             break;
         default:
+        {
+            // C1 controls (U+0080..U+009F) are two bytes in UTF-8: C2 80..C2 9F.
+            const unsigned char next =
+                i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            unsigned code = 0x100;
             if (c < 0x20 || c == 0x7f)
+                code = c;
+            else if (c == 0xC2 && next >= 0x80 && next <= 0x9F)
+            {
+                code = next;
+                ++i;
+            }
+            if (code < 0x100)
             {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
                 out += escaped;
             }
             else
                 out += static_cast<char>(c);
         }
+        }
     }
     return out + "\"";
+}
+
+std::string CFlashReport::ScreenText(const std::string& text)
+{
+    return std::string(LogText(wxString::FromUTF8(text.c_str())).utf8_str());
+}
+
+std::string CFlashReport::FitRow(const std::string& port, const std::string& state,
+                                 const std::string& extra, int columns)
+{
+    const std::string gap = "  ";
+    const std::string tail = extra.empty() ? std::string() : gap + extra;
+    // The last column stays free: some terminals wrap when it is written.
+    const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+    if (room == 0 || Characters(port + gap + state + tail) <= room)
+        return port + gap + state + tail;
+    // The port gives way first, down to its last few characters (enough to
+    // tell ports apart), then the rate; what still does not fit is cut.
+    const std::string dots = "...";
+    const size_t minimum = dots.size() + 8;
+    for (const std::string& rest : {gap + state + tail, gap + state})
+    {
+        const size_t needed = Characters(rest);
+        if (room >= needed + minimum)
+            return dots + LastChars(port, room - needed - dots.size()) + rest;
+    }
+    const std::string shortPort = Characters(port) > minimum ? dots + LastChars(port, 8) : port;
+    return FirstChars(shortPort + gap + state, room);
+}
+
+std::string CFlashReport::PortErrorKind(const std::string& reason)
+{
+    if (reason.rfind("permission denied", 0) == 0 || reason.find("access is denied") == 0)
+        return "permission";
+    if (reason.find("in use") != std::string::npos)
+        return "in_use";
+    if (reason.find("no such file") != std::string::npos ||
+        reason.find("unplugged") != std::string::npos ||
+        reason.find("cannot find") != std::string::npos)
+        return "missing";
+    return "other";
 }
 
 std::string CFlashReport::Head(const char* event, int unit) const
@@ -94,8 +190,29 @@ std::string CFlashReport::Prefix(int unit) const
     return m_units[unit].port + ": ";
 }
 
+void CFlashReport::NoticeStop()
+{
+    if (m_stopNoticed || !FlashStopRequested())
+        return;
+    m_stopNoticed = true;
+    // The signal handler wrote its notice on standard error, on the terminal
+    // below the rows: they stay where they are above it, and the rows are
+    // drawn anew below it, so that the notice is not drawn over.
+    if (m_mode == Mode::Terminal)
+        m_drawn = 0;
+    if (m_mode == Mode::Json)
+    {
+        const std::string line = Head("note", -1) + ",\"text\":" +
+                                 JsonString("stop requested: every unit stops after its current "
+                                            "block (Ctrl+C again ends at once)") +
+                                 "}\n";
+        std::fputs(line.c_str(), m_out);
+    }
+}
+
 void CFlashReport::Emit(const std::string& line)
 {
+    NoticeStop();
     if (m_mode == Mode::Terminal && m_drawn > 0)
     {
         if (m_units.size() == 1)
@@ -104,32 +221,31 @@ void CFlashReport::Emit(const std::string& line)
             std::fprintf(m_out, "\x1b[%dA\r\x1b[J", m_drawn);
         m_drawn = 0;
     }
-    std::fputs(line.c_str(), m_out);
+    std::fputs(m_mode == Mode::Json ? line.c_str() : ScreenText(line).c_str(), m_out);
     std::fputc('\n', m_out);
     if (m_mode == Mode::Terminal)
         Redraw();
     std::fflush(m_out);
 }
 
-std::string CFlashReport::ProgressLine(const Unit& unit) const
+std::string CFlashReport::ProgressRow(const Unit& unit, int columns) const
 {
-    std::string line = unit.port + "  ";
+    const std::string port = ScreenText(unit.port);
     if (unit.module.empty() || unit.percent < 0)
-        return line + unit.state;
-    line += unit.module + " " + std::to_string(unit.percent) + "%";
-    const std::string rate = unit.transferring ? RateText(unit.rate, unit.secondsLeft) : "";
-    if (!rate.empty())
-        line += "  " + rate;
-    return line;
+        return FitRow(port, ScreenText(unit.state), std::string(), columns);
+    return FitRow(port, unit.module + " " + std::to_string(unit.percent) + "%",
+                  unit.transferring ? unit.rateText : std::string(), columns);
 }
 
 void CFlashReport::Redraw()
 {
-    if (m_mode != Mode::Terminal)
+    if (m_mode != Mode::Terminal || m_asking)
         return;
+    NoticeStop();
+    const int columns = TerminalColumns();
     if (m_units.size() == 1)
     {
-        std::fputs(("\r\x1b[K" + ProgressLine(m_units[0])).c_str(), m_out);
+        std::fputs(("\r\x1b[K" + ProgressRow(m_units[0], columns)).c_str(), m_out);
         m_drawn = 1;
     }
     else
@@ -137,24 +253,38 @@ void CFlashReport::Redraw()
         if (m_drawn > 0)
             std::fprintf(m_out, "\x1b[%dA", m_drawn);
         for (const Unit& unit : m_units)
-            std::fputs(("\r\x1b[K" + ProgressLine(unit) + "\n").c_str(), m_out);
+            std::fputs(("\r\x1b[K" + ProgressRow(unit, columns) + "\n").c_str(), m_out);
         m_drawn = static_cast<int>(m_units.size());
     }
     std::fflush(m_out);
     m_lastRedraw = Clock::now();
 }
 
+void CFlashReport::Start(const std::string& programVersion)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_mode != Mode::Json)
+        return;
+    std::string ports;
+    for (const Unit& unit : m_units)
+        ports += (ports.empty() ? "" : ",") + JsonString(unit.port);
+    Emit(Head("start", -1) + ",\"schema\":" + std::to_string(kSchemaVersion) +
+         ",\"program\":\"rxx4-flash\",\"version\":" + JsonString(programVersion) + ",\"ports\":[" +
+         ports + "]}");
+}
+
 void CFlashReport::Detected(int unit, const Identity& id)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_units[unit].state = id.recovery ? "found in recovery mode" : "found " + id.model;
+    m_units[unit].state =
+        id.recovery ? "found in recovery mode" : "found " + id.model.value_or("a unit");
     if (m_mode == Mode::Json)
     {
         Emit(Head("detected", unit) + ",\"recovery\":" + (id.recovery ? "true" : "false") +
-             ",\"model\":" + JsonString(id.model) + ",\"serial\":" + JsonString(id.serial) +
-             ",\"build\":" + JsonString(id.build) + ",\"config\":" + JsonString(id.config) +
-             ",\"versions\":{\"main\":" + JsonString(id.mainVersion) + ",\"dsp\":" +
-             JsonString(id.dspVersion) + ",\"video\":" + JsonString(id.videoVersion) + "}}");
+             ",\"model\":" + JsonOr(id.model) + ",\"serial\":" + JsonOr(id.serial) +
+             ",\"build\":" + JsonOr(id.build) + ",\"config\":" + JsonOr(id.config) +
+             ",\"versions\":{\"main\":" + JsonOr(id.mainVersion) +
+             ",\"dsp\":" + JsonOr(id.dspVersion) + ",\"video\":" + JsonOr(id.videoVersion) + "}}");
         return;
     }
     if (id.recovery)
@@ -162,13 +292,25 @@ void CFlashReport::Detected(int unit, const Identity& id)
         Emit(Prefix(unit) + "found a unit in recovery mode (boot ROM only)");
         return;
     }
-    Emit(Prefix(unit) + "model " + id.model + ", serial " + id.serial + ", build " + id.build +
-         ", configuration " + id.config);
-    Emit(Prefix(unit) + "versions: main " + id.mainVersion + ", DSP " + id.dspVersion + ", video " +
-         id.videoVersion);
+    Emit(Prefix(unit) + "model " + TextOr(id.model) + ", serial " + TextOr(id.serial) + ", build " +
+         TextOr(id.build) + ", configuration " + TextOr(id.config));
+    Emit(Prefix(unit) + "versions: main " + TextOr(id.mainVersion) + ", DSP " +
+         TextOr(id.dspVersion) + ", video " + TextOr(id.videoVersion));
 }
 
-void CFlashReport::ModuleStarted(int unit, const std::string& module)
+void CFlashReport::PortError(int unit, const std::string& port, const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_units[unit].state = "cannot open the port";
+    if (m_mode == Mode::Json)
+        Emit(Head("port_error", unit) + ",\"name\":" + JsonString(port) + ",\"reason\":" +
+             JsonString(PortErrorKind(reason)) + ",\"text\":" + JsonString(reason) + "}");
+    else
+        Emit(Prefix(unit) + "cannot open " +
+             (port == m_units[unit].port ? std::string("the port") : port) + ": " + reason);
+}
+
+void CFlashReport::ModuleStarted(int unit, const std::string& module, const ModuleImage& image)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
@@ -177,12 +319,23 @@ void CFlashReport::ModuleStarted(int unit, const std::string& module)
     u.plainStep = 0;
     u.shownPercent = -1;
     u.transferring = false;
+    u.rateText.clear();
     u.rate = 0;
     u.secondsLeft = -1;
     if (m_mode == Mode::Json)
-        Emit(Head("module_started", unit) + ",\"module\":" + JsonString(module) + "}");
-    else
-        Emit(Prefix(unit) + module + ": started");
+    {
+        Emit(Head("module_started", unit) + ",\"module\":" + JsonString(module) + ",\"source\":" +
+             (image.source.empty() ? std::string("null") : JsonString(image.source)) +
+             ",\"version\":" + JsonOr(image.version) + ",\"bytes\":" +
+             (image.bytes ? std::to_string(*image.bytes) : std::string("null")) + "}");
+        return;
+    }
+    std::string what;
+    if (!image.source.empty())
+        what = image.source + (image.version ? " " + *image.version : std::string());
+    if (image.bytes)
+        what += (what.empty() ? "" : ", ") + std::to_string(*image.bytes) + " bytes";
+    Emit(Prefix(unit) + module + ": started" + (what.empty() ? "" : " (" + what + ")"));
 }
 
 void CFlashReport::TransferStarted(int unit)
@@ -190,8 +343,10 @@ void CFlashReport::TransferStarted(int unit)
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
     u.transferring = true;
-    u.transferStart = Clock::now();
+    u.throughput = CThroughput();
+    u.throughput.Start(Clock::now());
     u.done = u.total = 0;
+    u.rateText.clear();
     u.rate = 0;
     u.secondsLeft = -1;
 }
@@ -209,11 +364,12 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
     {
         u.done = done;
         u.total = total;
-        const double seconds = std::chrono::duration<double>(now - u.transferStart).count();
-        if (seconds > 0.25 && done > 0)
+        wxString text;
+        if (u.throughput.Update(done, total, now, text))
         {
-            u.rate = static_cast<double>(done) / seconds;
-            u.secondsLeft = static_cast<double>(total - std::min(done, total)) / u.rate;
+            u.rateText = std::string(text.utf8_str());
+            u.rate = u.throughput.Rate();
+            u.secondsLeft = u.throughput.SecondsLeft();
         }
     }
     switch (m_mode)
@@ -244,7 +400,7 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
         u.plainStep = u.percent / 10;
         {
             std::string line = Prefix(unit) + u.module + " " + std::to_string(u.percent) + "%";
-            const std::string rate = u.transferring ? RateText(u.rate, u.secondsLeft) : "";
+            const std::string rate = u.transferring ? u.rateText : "";
             Emit(rate.empty() ? line : line + ", " + rate);
         }
         return;
@@ -257,8 +413,8 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
     }
 }
 
-void CFlashReport::Retry(int unit, const std::string& module, int attempt,
-                         const std::string& result)
+void CFlashReport::Retry(int unit, const std::string& module, int attempt, const std::string& after,
+                         const std::string& cause)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
@@ -268,9 +424,13 @@ void CFlashReport::Retry(int unit, const std::string& module, int attempt,
     u.transferring = false;
     if (m_mode == Mode::Json)
         Emit(Head("retry", unit) + ",\"module\":" + JsonString(module) +
-             ",\"attempt\":" + std::to_string(attempt) + ",\"after\":" + JsonString(result) + "}");
+             ",\"attempt\":" + std::to_string(attempt) + ",\"after\":" + JsonString(after) +
+             ",\"cause\":" + JsonString(cause) + "}");
+    else if (after == cause)
+        Emit(Prefix(unit) + module + ": " + cause + ", retry " + std::to_string(attempt));
     else
-        Emit(Prefix(unit) + module + ": " + result + ", retry " + std::to_string(attempt));
+        Emit(Prefix(unit) + module + ": " + cause + ", retry " + std::to_string(attempt) +
+             " after a " + after);
 }
 
 void CFlashReport::Result(int unit, const std::string& module, const std::string& result,
@@ -292,9 +452,62 @@ void CFlashReport::Note(int unit, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_mode == Mode::Json)
+    {
+        Emit(Head("note", unit) + ",\"text\":" + JsonString(text) + "}");
         return;
+    }
     m_units[unit].state = text;
     Emit(Prefix(unit) + text);
+}
+
+void CFlashReport::Question(int unit, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_mode == Mode::Json)
+    {
+        Emit(Head("note", unit) + ",\"text\":" + JsonString(text) + "}");
+        return;
+    }
+    m_units[unit].state = text;
+    // The rows go, the question stays as the last line, with the cursor after it.
+    m_asking = true;
+    Emit(Prefix(unit) + text);
+}
+
+void CFlashReport::Answered(int /*unit*/)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_asking)
+        return;
+    m_asking = false;
+    Redraw();
+}
+
+void CFlashReport::Tick()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const bool noticed = m_stopNoticed;
+    NoticeStop();
+    if (!noticed && m_stopNoticed)
+    {
+        Redraw();
+        std::fflush(m_out);
+    }
+}
+
+std::string CFlashReport::SettingsResetText(const UnitSummary& unit)
+{
+    if (unit.settingsReset < 0)
+        return std::string();
+    return "settings: " + std::to_string(unit.settingsReset) + " of " +
+           std::to_string(unit.settingsTotal) + " reset to factory values";
+}
+
+std::string CFlashReport::SettingsResetJson(const UnitSummary& unit)
+{
+    return ",\"settings_reset\":" +
+           (unit.settingsReset < 0 ? std::string("null") : std::to_string(unit.settingsReset)) +
+           ",\"settings_total\":" + std::to_string(unit.settingsTotal);
 }
 
 void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
@@ -309,7 +522,8 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
             const UnitSummary& u = units[i];
             line += (i > 0 ? "," : "") + std::string("{\"port\":") + JsonString(u.port) +
                     ",\"status\":" + std::to_string(u.status) +
-                    ",\"reached\":" + JsonString(u.reached) + ",\"modules\":{";
+                    ",\"reached\":" + JsonString(u.reached) + SettingsResetJson(u) +
+                    ",\"modules\":{";
             for (size_t m = 0; m < u.modules.size(); ++m)
                 line += (m > 0 ? "," : "") + JsonString(u.modules[m].first) + ":" +
                         JsonString(u.modules[m].second);
@@ -318,6 +532,7 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
         Emit(line + "]}");
         return;
     }
+    NoticeStop();
     if (m_mode == Mode::Terminal && m_units.size() == 1 && m_drawn > 0)
     {
         std::fputs("\r\x1b[K", m_out);
@@ -332,6 +547,9 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
         std::string modules;
         for (const auto& module : u.modules)
             modules += (modules.empty() ? "" : ", ") + module.first + ": " + module.second;
+        const std::string reset = SettingsResetText(u);
+        if (!reset.empty())
+            modules += (modules.empty() ? "" : ", ") + reset;
         char head[16];
         std::snprintf(head, sizeof head, "%d", u.status);
         Emit("  " + u.port + "  status " + head + "  " + u.reached +

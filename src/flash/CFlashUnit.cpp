@@ -1,6 +1,8 @@
 #include "CFlashUnit.h"
 
 #include "CUpgradeSetup.h"
+#include "DefaultSettings.h"
+#include "FlashModuleImage.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LogText.h"
@@ -64,8 +66,8 @@ const char* KindName(int kind)
 } // namespace
 
 CFlashUnit::CFlashUnit(int index, const std::string& port, const FlashOptions& options,
-                       CFlashReport& report, bool interactive)
-    : m_index(index), m_port(port), m_options(options),
+                       const CUpgradeSetup& loaded, CFlashReport& report, bool interactive)
+    : m_index(index), m_port(port), m_options(options), m_loaded(loaded),
       m_report(report), m_context{report, options, index, interactive}
 {
     m_summary.port = port.empty() ? "auto" : port;
@@ -73,7 +75,8 @@ CFlashUnit::CFlashUnit(int index, const std::string& port, const FlashOptions& o
 
 CFlashUnit::~CFlashUnit() = default;
 
-bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error)
+bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error,
+                              const CUpgradeSetup* loaded)
 {
     setup.m_fast = options.noSettings;
     setup.m_logSettings = options.logSettings;
@@ -93,14 +96,15 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     const wxString config = FromUtf8(options.videoConfig);
     if (!options.mcuFile.empty() &&
         !LoadMainModuleFile(setup, "--mcu", FromUtf8(options.mcuFile),
-                            options.videoConfig.empty() ? nullptr : &config, "--video-config", why))
+                            options.videoConfig.empty() ? nullptr : &config, "--video-config", why,
+                            loaded))
     {
         error = Utf8(why);
         return false;
     }
     if (!options.dspMaster.empty() &&
         !LoadDspModuleFiles(setup, "--dsp", FromUtf8(options.dspMaster), "--dsp-slave",
-                            FromUtf8(options.dspSlave), why))
+                            FromUtf8(options.dspSlave), why, loaded))
     {
         error = Utf8(why);
         return false;
@@ -108,7 +112,7 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     const bool hx400 = !options.hx400File.empty();
     if ((hx400 || !options.hx450File.empty()) &&
         !LoadVideoModuleFile(setup, hx400 ? "--hx400" : "--hx450", hx400,
-                             FromUtf8(hx400 ? options.hx400File : options.hx450File), why))
+                             FromUtf8(hx400 ? options.hx400File : options.hx450File), why, loaded))
     {
         error = Utf8(why);
         return false;
@@ -155,13 +159,20 @@ void CFlashUnit::Run()
     std::string error;
     ExitStatus status = ExitStatus::Usage;
     // Checked before the workers start; kept for safety.
-    if (ApplyOptions(setup, m_options, error))
+    if (ApplyOptions(setup, m_options, error, &m_loaded))
     {
         setup.m_portName = FromUtf8(m_port);
         const JobChoices choices = Choices(m_options);
         CUnitJob job(setup, choices);
         status = job.Run(*this);
         m_summary.reached = Utf8(job.Reached());
+    }
+    if (status == ExitStatus::PortNotOpened && !setup.m_portOpenFailures.empty())
+    {
+        // A named port that would not open is no unit that stayed silent:
+        // say why, and what fixes it.
+        const CUpgradeSetup::PortOpenFailure& failure = setup.m_portOpenFailures.front();
+        m_report.PortError(m_index, Utf8(failure.port), Utf8(failure.reason));
     }
     if (setup.m_port != nullptr)
         m_summary.port = Utf8(setup.m_portName);
@@ -184,6 +195,7 @@ void CFlashUnit::Run()
                                                        " of " +
                                                        std::to_string(setup.m_settingsToRestore));
     }
+    CountSettingsReset(setup);
     m_feedback.reset();
     m_setup = nullptr;
     Finish(ExitCode(status));
@@ -203,21 +215,8 @@ bool CFlashUnit::ShouldStop() const
 
 void CFlashUnit::Detected()
 {
-    const CUpgradeSetup& setup = *m_setup;
-    CFlashReport::Identity identity;
-    identity.recovery = setup.m_recoveryMode;
-    // The boot ROM cannot tell the model: a unit in recovery mode reports none.
-    if (!setup.m_recoveryMode)
-        identity.model = Utf8(setup.m_detected.m_model);
-    identity.serial = Utf8(setup.m_serialNumber);
-    identity.build = Utf8(setup.m_detected.m_build);
-    identity.mainVersion = Utf8(setup.m_detected.m_mainVersion);
-    identity.dspVersion = Utf8(setup.m_detected.m_dspVersion);
-    identity.videoVersion = Utf8(setup.m_detected.m_videoVersion);
-    if (!setup.m_recoveryMode)
-        identity.config = Utf8(wxString::Format("%08X", setup.m_detected.m_hardwareConfig));
-    m_summary.port = Utf8(setup.m_portName);
-    m_report.Detected(m_index, identity);
+    m_summary.port = Utf8(m_setup->m_portName);
+    m_report.Detected(m_index, IdentityRead(*m_setup));
 }
 
 void CFlashUnit::Note(const wxString& text)
@@ -237,7 +236,7 @@ void CFlashUnit::Refused(const wxString& text)
 CLoadFeedback& CFlashUnit::ModuleStarted(JobModule module, const wxString* result)
 {
     const char* name = ModuleName(module);
-    m_report.ModuleStarted(m_index, name);
+    m_report.ModuleStarted(m_index, name, ImageOf(module, *m_setup));
     m_context.port = m_setup->m_port;
     // The main load's feedback reports as "main", its settings part too.
     m_feedback = std::make_unique<CFlashFeedback>(
@@ -253,4 +252,60 @@ void CFlashUnit::ModuleEnded(JobModule module, const wxString& text, bool loaded
 bool CFlashUnit::RefusedWithoutSettings() const
 {
     return m_context.refusedWithoutSettings;
+}
+
+// What the unit was read as, for the report: what this run did not ask for
+// stays unknown rather than empty (a run that loads files reads the model and
+// the main version only; the boot ROM answers nothing).
+CFlashReport::Identity CFlashUnit::IdentityRead(const CUpgradeSetup& setup)
+{
+    CFlashReport::Identity identity;
+    identity.recovery = setup.m_recoveryMode;
+    if (setup.m_recoveryMode)
+        return identity;
+    const CBuildInfo& detected = setup.m_detected;
+    identity.model = Utf8(detected.m_model);
+    identity.mainVersion = Utf8(detected.m_mainVersion);
+    if (setup.m_programFromFile)
+        return identity;
+    identity.serial = Utf8(setup.m_serialNumber);
+    identity.build = Utf8(detected.m_build);
+    identity.config = Utf8(wxString::Format("%08X", detected.m_hardwareConfig));
+    identity.dspVersion = Utf8(detected.m_dspVersion);
+    identity.videoVersion = Utf8(detected.m_videoVersion);
+    return identity;
+}
+
+// The image a load is about to send: its source, version and size. A
+// settings file written back sends no image.
+CFlashReport::ModuleImage CFlashUnit::ImageOf(JobModule module, CUpgradeSetup& setup)
+{
+    const bool fromFile = setup.m_programFromFile;
+    switch (module)
+    {
+    case JobModule::Main:
+        return FlashModuleImage(setup.m_mcuData, fromFile, false);
+    case JobModule::Settings:
+        return CFlashReport::ModuleImage{};
+    case JobModule::Dsp:
+        return FlashModuleImage(setup.m_dspData, fromFile, true);
+    case JobModule::Video:
+        break;
+    }
+    // The HX400's board takes the ZN782 image, the others the ZN782M's.
+    if (CUnitJob::Applies(BoardLoad::ZN782, setup))
+        return FlashModuleImage(setup.m_zn782Data, fromFile, false);
+    return FlashModuleImage(setup.m_zn782mData, fromFile, false);
+}
+
+// A new main image starts with the factory settings: every setting the
+// restore did not bring back (none with --no-settings) is reset. A unit
+// revived from its boot ROM had no settings to keep.
+void CFlashUnit::CountSettingsReset(const CUpgradeSetup& setup)
+{
+    m_summary.settingsTotal = static_cast<int>(kDefaultSettingsCount);
+    if (!setup.m_mainLoaded || setup.m_recoveryMode)
+        return;
+    const int restored = std::max(setup.m_settingsConfirmed, 0);
+    m_summary.settingsReset = std::max(m_summary.settingsTotal - restored, 0);
 }

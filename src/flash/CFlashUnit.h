@@ -18,13 +18,19 @@ class CUpgradeSetup;
 class CFlashUnit : private CJobFront
 {
 public:
-    // port: a device path, or "" to search every port.
+    // port: a device path, or "" to search every port. loaded: the setup that
+    // ApplyOptions filled from the module files once for every unit; its file
+    // images are shared read-only and must outlive the unit.
     CFlashUnit(int index, const std::string& port, const FlashOptions& options,
-               CFlashReport& report, bool interactive);
+               const CUpgradeSetup& loaded, CFlashReport& report, bool interactive);
     ~CFlashUnit() override;
 
     // The whole job (worker thread). Logs through the calling thread's target.
     void Run();
+
+    // The exit status of a named port that cannot be opened (missing, not
+    // allowed, in use): no unit was looked for.
+    static constexpr int kStatusPortNotOpened = ExitCode(ExitStatus::PortNotOpened);
 
     // After Run: the unit's exit status (an ExitStatus) and its summary row.
     int Status() const { return m_summary.status; }
@@ -34,8 +40,11 @@ public:
     // (module files loaded into the catalogues, flags set) and checks what can
     // be checked before a port is opened (a settings file to restore, a named
     // build). False with a one-line reason for a file or value that cannot be
-    // used. Prints nothing.
-    static bool ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error);
+    // used. Prints nothing. With loaded (a setup this function filled before),
+    // the files are not read again: their images are shared with it,
+    // read-only (any thread, while loaded lives).
+    static bool ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options, std::string& error,
+                             const CUpgradeSetup* loaded = nullptr);
     // The job's answers that the options give.
     static JobChoices Choices(const FlashOptions& options);
 
@@ -50,10 +59,14 @@ private:
     bool RefusedWithoutSettings() const override;
 
     void Finish(int status);
+    static CFlashReport::Identity IdentityRead(const CUpgradeSetup& setup);
+    static CFlashReport::ModuleImage ImageOf(JobModule module, CUpgradeSetup& setup);
+    void CountSettingsReset(const CUpgradeSetup& setup);
 
     int m_index;
     std::string m_port;
     const FlashOptions& m_options;
+    const CUpgradeSetup& m_loaded;
     CFlashReport& m_report;
     CFlashReport::UnitSummary m_summary;
     FlashUnitContext m_context;

@@ -15,6 +15,19 @@ bool StdinIsTerminal()
     return ::_isatty(0) != 0;
 }
 
+bool TerminalTakesCursorCodes()
+{
+    return true;
+}
+
+int TerminalColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 ConsoleInput WaitForConsoleLine(int timeoutMs)
 {
     // A console handle is signalled by any input event (keys up and down,
@@ -41,7 +54,11 @@ ConsoleInput WaitForConsoleLine(int timeoutMs)
 
 #else
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 bool StdoutIsTerminal()
 {
@@ -51,6 +68,20 @@ bool StdoutIsTerminal()
 bool StdinIsTerminal()
 {
     return ::isatty(STDIN_FILENO) == 1;
+}
+
+bool TerminalTakesCursorCodes()
+{
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+int TerminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 ConsoleInput WaitForConsoleLine(int timeoutMs)

@@ -7,6 +7,12 @@
 // Whether standard output (or input) is a terminal (a console on Windows).
 bool StdoutIsTerminal();
 bool StdinIsTerminal();
+// Whether the terminal on standard output understands cursor movement: not
+// when TERM is unset, empty or "dumb" (an editor's shell, a serial console).
+// Windows consoles always do.
+bool TerminalTakesCursorCodes();
+// The width of the terminal on standard output in columns; 0 when unknown.
+int TerminalColumns();
 
 enum class ConsoleInput
 {

@@ -6,6 +6,10 @@
 #include <wx/filefn.h>
 #else
 #include <glob.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 #endif
 
 #include <cctype>
@@ -71,18 +75,45 @@ bool ExpandPortPattern(const std::string& pattern, std::vector<std::string>& por
     return any;
 }
 #else
-// Every device the glob matches, in name order.
+// Every serial device the glob matches, in name order: character devices,
+// and links to them (a bridge's or the simulated unit's pty links). Regular
+// files, folders and dangling links in the same folder are no ports.
 bool ExpandPortPattern(const std::string& pattern, std::vector<std::string>& ports)
 {
     glob_t found{};
-    const int status = glob(pattern.c_str(), 0, nullptr, &found);
-    if (status == 0)
+    bool any = false;
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
+    {
         for (size_t i = 0; i < found.gl_pathc; ++i)
-            ports.push_back(found.gl_pathv[i]);
+        {
+            struct stat info
+            {
+            };
+            if (stat(found.gl_pathv[i], &info) == 0 && S_ISCHR(info.st_mode))
+            {
+                ports.push_back(found.gl_pathv[i]);
+                any = true;
+            }
+        }
+    }
     globfree(&found);
-    return status == 0;
+    return any;
 }
 #endif
+
+// The device a port name stands for, so that two names of one port (a link
+// and its target) compare equal; the name itself when it names no file.
+std::string SamePortKey(const std::string& port)
+{
+#ifdef _WIN32
+    return std::string(wxString::FromUTF8(port.c_str()).Upper().utf8_str());
+#else
+    char resolved[PATH_MAX];
+    if (port.find("://") == std::string::npos && realpath(port.c_str(), resolved) != nullptr)
+        return resolved;
+    return port;
+#endif
+}
 
 // Adds the port, or every device its pattern matches.
 bool AddPort(const std::string& port, std::vector<std::string>& ports, std::string& error)
@@ -94,8 +125,31 @@ bool AddPort(const std::string& port, std::vector<std::string>& ports, std::stri
     }
     if (!ExpandPortPattern(port, ports))
     {
-        error = "--port " + port + " matches no device";
+        error = "the port pattern " + port + " matches no serial device";
         return false;
+    }
+    return true;
+}
+
+// One port named twice (by the same name, or by a link and its target) would
+// have two workers load one unit at once.
+bool PortsDistinct(const std::vector<std::string>& ports, std::string& error)
+{
+    std::vector<std::string> keys;
+    for (const std::string& port : ports)
+    {
+        const std::string key = SamePortKey(port);
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            if (keys[i] == key)
+            {
+                error = "the port " + port +
+                        (ports[i] == port ? std::string(" is given twice")
+                                          : " is given twice (as " + ports[i] + ")");
+                return false;
+            }
+        }
+        keys.push_back(key);
     }
     return true;
 }
@@ -233,6 +287,8 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
             ok = flag(options.help);
         else if (word == "--version" || word == "-V")
             ok = flag(options.version);
+        else if (!word.empty() && word[0] != '-' && !hasValue)
+            ok = AddPort(word, options.ports, error); // a port as a plain argument
         else
         {
             error = "unknown option " + word + " (see --help)";
@@ -249,6 +305,8 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
 
     if (options.help || options.version)
         return true;
+    if (!PortsDistinct(options.ports, error))
+        return false;
     if (!options.videoConfig.empty() && options.mcuFile.empty() && options.build.empty())
     {
         error = "--video-config goes with --mcu or --build";
@@ -288,14 +346,22 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
     return true;
 }
 
+// The example of a port pattern, in the system's own port names.
+#ifdef _WIN32
+#define RXX4_PORT_GLOB_EXAMPLE "(COM*)"
+#else
+#define RXX4_PORT_GLOB_EXAMPLE "(/dev/ttyUSB*)"
+#endif
+
 const char* FlashUsageText()
 {
-    return "Usage: rxx4-flash [OPTION]...\n"
+    return "Usage: rxx4-flash [OPTION]... [PORT]...\n"
            "Load firmware into RXX4 units over their RS232 cables, without a display.\n"
            "\n"
            "  -p, --port PORT           the unit's port; repeat it or give a glob\n"
-           "                            (/dev/ttyUSB*) to load several units at once;\n"
-           "                            none: every port is searched\n"
+           "                            " RXX4_PORT_GLOB_EXAMPLE " to load several units at once;\n"
+           "                            none: every port is searched; a PORT without\n"
+           "                            an option is the same as --port PORT\n"
            "      --detect              print what the unit is and its versions, then end\n"
            "      --modules LIST        built-in images to load: main,dsp,video (default:\n"
            "                            each whose built-in version is newer)\n"
@@ -327,5 +393,5 @@ const char* FlashUsageText()
            "\n"
            "Exit status: 0 all loaded (or found, or restored), 1 a load or restore\n"
            "failed, 2 usage, 3 no unit found, 4 stopped for missing settings,\n"
-           "5 interrupted. See rxx4-flash(1).\n";
+           "5 interrupted, 6 a port cannot be opened. See rxx4-flash(1).\n";
 }

@@ -11,10 +11,13 @@
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LogText.h"
+#include "WindowsConsole.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -36,8 +39,9 @@ int Usage(const std::string& reason)
 // With several units: the first of these that any unit ended with.
 int CombinedStatus(const std::vector<int>& statuses)
 {
-    for (ExitStatus wanted : {ExitStatus::Usage, ExitStatus::Interrupted, ExitStatus::Failed,
-                              ExitStatus::SettingsMissing, ExitStatus::NotFound})
+    for (ExitStatus wanted :
+         {ExitStatus::Usage, ExitStatus::Interrupted, ExitStatus::Failed,
+          ExitStatus::SettingsMissing, ExitStatus::PortNotOpened, ExitStatus::NotFound})
         for (int status : statuses)
             if (status == ExitCode(wanted))
                 return status;
@@ -48,6 +52,10 @@ int CombinedStatus(const std::vector<int>& statuses)
 
 int main(int argc, char** argv)
 {
+    // From here on the arguments are UTF-8 on every system.
+    Utf8Arguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
     FlashOptions options;
     std::string error;
     if (!ParseFlashOptions(argc, argv, options, error))
@@ -83,10 +91,11 @@ int main(int argc, char** argv)
     }
 
     // Files and values that cannot be used end the run before any port opens.
+    // Each module file is read here once; every unit shares its images.
+    CUpgradeSetup loaded;
     {
         wxLogNull quiet;
-        CUpgradeSetup check;
-        if (!CFlashUnit::ApplyOptions(check, options, error))
+        if (!CFlashUnit::ApplyOptions(loaded, options, error))
         {
             wxLog::SetActiveTarget(log);
             wxLogMessage("%s", LogText(wxString::FromUTF8(error.c_str())));
@@ -95,14 +104,21 @@ int main(int argc, char** argv)
         }
     }
 
+    // A trace that was asked for and cannot be written is no trace: refused
+    // like a module file, before any port opens.
     if (!options.traceFile.empty())
     {
         const wxString path = wxString::FromUTF8(options.traceFile.c_str());
         wxString why;
-        if (CByteTrace::Start(path, why))
-            wxLogMessage("byte trace to %s", LogText(path));
-        else
-            wxLogMessage("no byte trace: cannot open %s: %s", LogText(path), why);
+        if (!CByteTrace::Start(path, why))
+        {
+            error = "--trace " + options.traceFile +
+                    ": cannot write it: " + std::string(why.utf8_str());
+            wxLogMessage("%s", LogText(wxString::FromUTF8(error.c_str())));
+            delete wxLog::SetActiveTarget(nullptr);
+            return Usage(error);
+        }
+        wxLogMessage("byte trace to %s", LogText(path));
     }
 
     std::vector<std::string> ports = options.ports;
@@ -110,32 +126,44 @@ int main(int argc, char** argv)
         ports.push_back(std::string()); // every port, as Auto Detect
     const bool several = ports.size() > 1;
     const bool terminal = StdoutIsTerminal();
+    // A console that cannot take escape sequences gets plain lines.
+    const bool redraws = terminal && !options.json && EnableConsoleEscapes();
     const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
-                                    : terminal   ? CFlashReport::Mode::Terminal
-                                                 : CFlashReport::Mode::Plain;
+                                    : redraws && TerminalTakesCursorCodes()
+                                        ? CFlashReport::Mode::Terminal
+                                        : CFlashReport::Mode::Plain;
     std::vector<std::string> labels;
     for (const std::string& port : ports)
         labels.push_back(port.empty() ? "auto" : port);
     CFlashReport report(mode, stdout, labels);
+    report.Start(RXX4_VERSION);
     // A person can switch one unit off and on when asked; a bench of several cannot.
     const bool interactive = !several && terminal && !options.json && StdinIsTerminal();
 
     std::vector<std::unique_ptr<CFlashUnit>> units;
     for (size_t i = 0; i < ports.size(); ++i)
-        units.push_back(std::make_unique<CFlashUnit>(static_cast<int>(i), ports[i], options, report,
-                                                     interactive));
+        units.push_back(std::make_unique<CFlashUnit>(static_cast<int>(i), ports[i], options, loaded,
+                                                     report, interactive));
     std::vector<std::thread> workers;
+    std::atomic<size_t> finished{0};
     for (size_t i = 0; i < units.size(); ++i)
     {
         const wxString prefix = several ? wxString::FromUTF8(labels[i].c_str()) + ": " : "";
         CFlashUnit* unit = units[i].get();
         workers.emplace_back(
-            [unit, log, prefix]
+            [unit, log, prefix, &finished]
             {
                 log->AttachUnit(prefix);
                 unit->Run();
                 CFlashLog::DetachUnit();
+                ++finished;
             });
+    }
+    // The output notices a stop request even while every unit waits.
+    while (finished.load() < workers.size())
+    {
+        report.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (std::thread& worker : workers)
         worker.join();

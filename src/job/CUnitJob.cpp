@@ -72,11 +72,19 @@ ExitStatus CUnitJob::Run(CJobFront& front)
 ExitStatus CUnitJob::FindAndRead(CJobFront& front)
 {
     const auto stopped = [&front] { return front.ShouldStop(); };
+    const bool named = !m_setup.m_portName.empty();
     {
         CPortSearch search(m_setup, stopped);
         const bool found = search.Run();
         if (stopped())
             return ExitStatus::Interrupted;
+        // A named port that would not open is no unit that stayed silent: the
+        // front end tells why from m_portOpenFailures.
+        if (!found && named && !m_setup.m_portOpenFailures.empty())
+        {
+            m_reached = wxS("port cannot be opened");
+            return ExitStatus::PortNotOpened;
+        }
         if (!found)
         {
             wxLogMessage("no unit was found");

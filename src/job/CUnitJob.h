@@ -97,7 +97,8 @@ public:
 
     // The whole job (see above): the unit searched (the setup's m_portName,
     // "" = every port), read, the modules chosen, loaded in order. Returns the
-    // run's exit status; Reached() then says how far it came.
+    // run's exit status; Reached() then says how far it came. PortNotOpened:
+    // the named port would not open (the setup's m_portOpenFailures says why).
     ExitStatus Run(CJobFront& front);
     // Where the job ended, in a few words for the summary ("loaded", "main
     // load failed", "left in its boot ROM: ...").

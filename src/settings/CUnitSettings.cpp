@@ -254,15 +254,34 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
     // Keys sent but not confirmed within their wait, by lower-case key: the
     // unit's confirmation may still come while the next key is awaited.
     std::map<wxString, wxString> late;
+    int confirmedLate = 0;
     auto creditLate = [&](const wxString& line)
     {
         const auto it = late.find(line.BeforeFirst('=').Lower());
         if (it == late.end())
             return;
+        ++confirmedLate;
         confirmed.insert(it->second);
         late.erase(it);
     };
 
+    // The waits are a cable's; a serial server on the network adds its round
+    // trip to each (the next setting must not go before the confirmation).
+    const int replyMs = kRestoreReplyTimeoutMs + port.AnswerSlackMs();
+    const int lastReplyMs = kRestoreLastReplyTimeoutMs + port.AnswerSlackMs();
+    // A confirmation that is still arriving when its wait ends comes in two
+    // reads; its start is kept for the next read, or the late line would no
+    // longer name its key (most often over the network, where a line arrives
+    // in pieces).
+    wxString partial;
+    auto readLine = [&](wxString& line, int timeoutMs)
+    {
+        wxString got;
+        const bool complete = port.ReadLine(got, timeoutMs);
+        line = partial + got;
+        partial = complete ? wxString() : line;
+        return complete;
+    };
     int k = 0;
     bool writeFailed = false;
     wxString line;
@@ -290,7 +309,7 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
         bool ok = false;
         for (int lines = 0; !ok && lines < kRestoreMaxLinesPerReply; ++lines)
         {
-            if (!port.ReadLine(line, kRestoreReplyTimeoutMs))
+            if (!readLine(line, replyMs))
                 break;
             ok = pattern.Matches(line);
             if (!ok)
@@ -308,11 +327,14 @@ int CUnitSettings::RestoreToUnit(CComPort& port, CProgressSink& progress, bool l
     // The last confirmations may still be on their way.
     for (int lines = 0; !writeFailed && !late.empty() && lines < kRestoreMaxLinesPerReply; ++lines)
     {
-        if (!port.ReadLine(line, kRestoreLastReplyTimeoutMs))
+        if (!readLine(line, lastReplyMs))
             break;
         creditLate(line);
     }
 
+    if (confirmedLate > 0)
+        wxLogMessage("settings confirmed late (after their wait of %d ms): %d", replyMs,
+                     confirmedLate);
     wxLogMessage("%d of %d settings restored", static_cast<int>(confirmed.size()), total);
     // Each setting the unit did not take, by group: the owner has to set these
     // again (or write the backup file to the unit later).

@@ -68,6 +68,7 @@ public:
 
     // Writes every reported setting back in map order as key=value (as Latin-1
     // bytes: CComPort::WriteCommandLatin1), waiting up to 50 ms per reply line
+    // (plus the round trip of a port on the network, CComPort::AnswerSlackMs)
     // for a line that contains the key (the unit's confirmation); no retry.
     // A confirmation that comes late, while the next key is awaited, still
     // counts for its key. Keys not reported are not sent. progress gets 100*k/N

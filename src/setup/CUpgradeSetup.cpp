@@ -64,7 +64,8 @@ bool CUpgradeSetup::PrepareUpgradeSelection()
     m_selected.m_dspVersion = VersionText(m_dspData.GetVersion());
     if (m_selected.m_videoBoard == VIDEO_BOARD_HX400)
         m_selected.m_videoVersion = VersionText(m_zn782Data.GetVersion());
-    else if (m_selected.m_videoBoard == VIDEO_BOARD_HX420 || m_selected.m_videoBoard == VIDEO_BOARD_HX450)
+    else if (m_selected.m_videoBoard == VIDEO_BOARD_HX420 ||
+             m_selected.m_videoBoard == VIDEO_BOARD_HX450)
         m_selected.m_videoVersion = VersionText(m_zn782mData.GetVersion());
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "CBuildInfo.h"
 #include "NameTables.h"
+#include "PortOpenAdvice.h"
 
 #include "CUnitSettings.h"
 #include "CUpgradeDataDSP.h"
@@ -115,7 +116,9 @@ public:
     struct PortOpenFailure
     {
         wxString port;
-        wxString reason;
+        wxString reason; // English, as logged
+        // The same in parts, for the page; empty where the reason has none.
+        CPortOpenAdvice advice = CPortOpenAdvice();
     };
     std::vector<PortOpenFailure> m_portOpenFailures;
 

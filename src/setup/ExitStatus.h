@@ -12,10 +12,11 @@ enum class ExitStatus : int
     NotFound = 3,        // no unit answered
     SettingsMissing = 4, // stopped before a main load that would lose unread settings
     Interrupted = 5,     // the user stopped the run
+    PortNotOpened = 6,   // a named port could not be opened: no unit was looked for
 };
 
 // The number the process ends with.
-inline int ExitCode(ExitStatus status)
+constexpr int ExitCode(ExitStatus status)
 {
     return static_cast<int>(status);
 }

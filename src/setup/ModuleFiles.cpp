@@ -25,9 +25,12 @@ bool LoadInto(CUpgradeData& data, const wxString& option, const wxString& path, 
 } // namespace
 
 bool LoadMainModuleFile(CUpgradeSetup& setup, const wxString& option, const wxString& path,
-                        const wxString* config, const wxString& configOption, wxString& error)
+                        const wxString* config, const wxString& configOption, wxString& error,
+                        const CUpgradeSetup* loaded)
 {
-    if (!LoadInto(setup.m_mcuData, option, path, 0, error))
+    if (loaded != nullptr)
+        setup.m_mcuData.ShareFileImages(loaded->m_mcuData);
+    else if (!LoadInto(setup.m_mcuData, option, path, 0, error))
         return false;
     if (config != nullptr)
     {
@@ -51,11 +54,13 @@ bool LoadMainModuleFile(CUpgradeSetup& setup, const wxString& option, const wxSt
 }
 
 bool LoadDspModuleFiles(CUpgradeSetup& setup, const wxString& option, const wxString& master,
-                        const wxString& slaveOption, const wxString& slave, wxString& error)
+                        const wxString& slaveOption, const wxString& slave, wxString& error,
+                        const CUpgradeSetup* loaded)
 {
-    if (!LoadInto(setup.m_dspData, option, master, 0, error))
-        return false;
-    if (!slave.empty() && !LoadInto(setup.m_dspData, slaveOption, slave, 1, error))
+    if (loaded != nullptr)
+        setup.m_dspData.ShareFileImages(loaded->m_dspData);
+    else if (!LoadInto(setup.m_dspData, option, master, 0, error) ||
+             (!slave.empty() && !LoadInto(setup.m_dspData, slaveOption, slave, 1, error)))
         return false;
     if (setup.m_dspData.GetImageCount() == 0)
     {
@@ -68,12 +73,19 @@ bool LoadDspModuleFiles(CUpgradeSetup& setup, const wxString& option, const wxSt
 }
 
 bool LoadVideoModuleFile(CUpgradeSetup& setup, const wxString& option, bool hx400,
-                         const wxString& path, wxString& error)
+                         const wxString& path, wxString& error, const CUpgradeSetup* loaded)
 {
-    CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(setup.m_zn782Data)
-                               : static_cast<CUpgradeData&>(setup.m_zn782mData);
-    if (!LoadInto(data, option, path, 0, error))
-        return false;
+    if (loaded != nullptr && hx400)
+        setup.m_zn782Data.ShareFileImages(loaded->m_zn782Data);
+    else if (loaded != nullptr)
+        setup.m_zn782mData.ShareFileImages(loaded->m_zn782mData);
+    else
+    {
+        CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(setup.m_zn782Data)
+                                   : static_cast<CUpgradeData&>(setup.m_zn782mData);
+        if (!LoadInto(data, option, path, 0, error))
+            return false;
+    }
     setup.m_selected.m_videoBoard = hx400 ? VIDEO_BOARD_HX400 : VIDEO_BOARD_HX450;
     setup.m_loadModule[MODULE_VIDEO_MCU] = true;
     setup.m_programFromFile = true;

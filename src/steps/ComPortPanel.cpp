@@ -17,7 +17,7 @@ wxString ComPortPanel::GetText()
 {
     wxString text = _("Please make sure the <MODEL> is plugged into an AC outlet and the power "
                       "switch at the back of the unit is turned on.\n\nConnect the PC to the "
-                      "RS232 port of the <MODEL> using a straight through serial cable. Select "
+                      "RS232 port of the <MODEL> using a straight-through serial cable. Select "
                       "the corresponding COM port below and press Next to continue.");
     text.Replace("<MODEL>", ModelFamilyName);
     return text;
@@ -28,7 +28,13 @@ ComPortPanel::ComPortPanel(wxWindow* parent)
     Hide();
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxID_ANY");
 
-    m_portLabel = new wxStaticText(this, ID_STATICTEXT2, _("COM Port"), wxDefaultPosition,
+    // Windows users know their ports as COM ports; elsewhere they are serial ports.
+#ifdef __WINDOWS__
+    const wxString portLabel = _("COM Port");
+#else
+    const wxString portLabel = _("Serial Port");
+#endif
+    m_portLabel = new wxStaticText(this, ID_STATICTEXT2, portLabel, wxDefaultPosition,
                                    wxDefaultSize, 0, "ID_STATICTEXT2");
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     m_message = CWrappedText::Add(this, sizer, GetText(), ID_STATICTEXT1, "ID_STATICTEXT1");

@@ -1,6 +1,6 @@
 #pragma once
 
-// The page of the port step: an instruction text, and below it "COM Port" with
+// The page of the port step: an instruction text, and below it "Serial Port" with
 // an editable drop-down list of the ports, "Auto Detect" first.
 //
 // Built by CComPortStep::CreatePanel on the GUI thread as a child of the wizard
@@ -28,7 +28,7 @@ public:
     // The instruction text, translated, with the family name for "<MODEL>".
     static wxString GetText();
 
-    wxStaticText* m_portLabel = nullptr; // "COM Port"
+    wxStaticText* m_portLabel = nullptr; // "Serial Port" ("COM Port" on Windows)
     wxStaticText* m_message = nullptr;   // the instruction text
     wxComboBox* m_portCombo = nullptr;   // editable: the user may type a port name
 };

@@ -4,6 +4,7 @@
 #include "CUpgradeSetup.h"
 #include "CWrappedText.h"
 #include "NameTables.h"
+#include "RestoreCommand.h"
 
 #include <wx/font.h>
 #include <wx/intl.h>
@@ -11,6 +12,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CFinishedStep, wxObject);
 
@@ -47,8 +50,13 @@ void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const CUpgradeSetup& setu
         return;
     AddText(parent, sizer, _("The settings are saved in:"));
     AddText(parent, sizer, file);
-    AddText(parent, sizer,
-            _("Start the loader with -restore-settings and this file to write them later."));
+    AddText(parent, sizer, _("To write them to the unit later, run this command:"));
+    // Read-only but selectable, so that the user can copy it whole.
+    sizer->Add(new wxTextCtrl(parent, wxID_ANY,
+                              RestoreCommand(wxStandardPaths::Get().GetExecutablePath(), file),
+                              wxDefaultPosition, wxDefaultSize, wxTE_READONLY, wxDefaultValidator,
+                              "restoreCommand"),
+               0, wxALL | wxEXPAND, 5);
 }
 } // namespace
 
@@ -128,7 +136,7 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
                 continue;
             wxLogMessage("summary: %s: %s", setup.m_selected.GetModuleName(kind),
                          setup.m_moduleResult[kind]);
-            AddCell(panel, grid, setup.m_selected.GetModuleName(kind));
+            AddCell(panel, grid, wxGetTranslation(setup.m_selected.GetModuleName(kind)));
             AddCell(panel, grid, setup.m_moduleResult[kind]);
         }
         sizer->Add(grid, 0, 0, 0);

@@ -14,10 +14,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(CNotFoundStep, wxObject);
 namespace
 {
 const char* const kNotFoundText =
-    wxTRANSLATE("No <MODEL> was found.\n\nPlease double check the connection to the PC and the "
+    wxTRANSLATE("No <MODEL> was found.\n\nPlease double-check the connection to the PC and the "
                 "COM port selection.  Using the power switch at the back of the unit, turn off "
                 "the power, wait at least 5 seconds, turn the power back on, and then wait at "
-                "least another 5 seconds.\n\nPress the previous button to retry.\n");
+                "least another 5 seconds.\n\nPress Previous to retry.\n");
 } // namespace
 
 wxString CNotFoundStep::GetText()
@@ -65,10 +65,14 @@ wxString CNotFoundStep::GetPortFailureText(const CUpgradeSetup& setup)
     wxString text = "\n";
     for (size_t i = 0; i < failures.size() && i < MaxFailuresShown; ++i)
     {
-        // The reason is the port layer's own short text: why, and what to do.
+        // The reason is the port layer's own short text: why, and what to do,
+        // in the user's language.
+        const auto& failure = failures[i];
+        const wxString reason =
+            failure.advice.IsEmpty() ? failure.reason : failure.advice.UserText();
         wxString line = _("<PORT> could not be opened: <REASON>.");
-        line.Replace("<PORT>", failures[i].port);
-        line.Replace("<REASON>", failures[i].reason);
+        line.Replace("<PORT>", failure.port);
+        line.Replace("<REASON>", reason);
         text += line + "\n";
     }
     if (failures.size() > MaxFailuresShown)

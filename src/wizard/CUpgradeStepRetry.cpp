@@ -58,7 +58,7 @@ private:
 
 int CUpgradeStep::AskRetry(const wxString& module)
 {
-    wxString text = _("An error has occured loading the <MODULE> firmware.  Do you want to "
+    wxString text = _("An error has occurred loading the <MODULE> firmware.  Do you want to "
                       "retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
                       "step.\nPress Cancel to terminate remaining steps.");
     text.Replace(wxS("<MODULE>"), module);

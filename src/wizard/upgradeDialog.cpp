@@ -4,6 +4,7 @@
 #include "CStepEvent.h"
 #include "CUnitJob.h"
 #include "CUpgradeStep.h"
+#include "FitToScreen.h"
 #include "TranslatedMessageBox.h"
 
 #include <wx/bitmap.h>
@@ -103,6 +104,9 @@ upgradeDialog::upgradeDialog(wxWindow* parent, const wxChar* const* stepClassNam
 
     SetClientSize(ConvertDialogToPixels(wxSize(400, 300)));
     Centre(wxBOTH);
+    // A small screen with a large font: the dialog stays on it, the buttons
+    // at its foot, and the page takes the room that is left.
+    FitToScreen(this);
 
     wxString title = _("<MODEL> Firmware Loader");
     title.Replace(wxT("<MODEL>"), ModelFamilyName);

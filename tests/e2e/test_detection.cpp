@@ -280,10 +280,10 @@ TEST_F(Detection, NoPortAtAllFindsNoUnit)
     EXPECT_EQ(status, 1);
     const std::vector<std::string> expected{
         "Auto Detect selected", "no units found in recovery mode", NOT_FOUND,
-        "not found page: No RXX4 was found. Please double check the connection to the PC and the "
+        "not found page: No RXX4 was found. Please double-check the connection to the PC and the "
         "COM port selection.  Using the power switch at the back of the unit, turn off the "
         "power, wait at least 5 seconds, turn the power back on, and then wait at least another "
-        "5 seconds. Press the previous button to retry."};
+        "5 seconds. Press Previous to retry."};
     EXPECT_EQ(LogFrom(loader, "Auto Detect selected"), expected);
 }
 

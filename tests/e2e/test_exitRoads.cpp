@@ -25,10 +25,10 @@ const char* const WIZARD = "RXX4 Firmware Loader";
 const char* const CONFIRM = "Confirm Exit";
 const char* const HELD = "next step held: the exit question is open";
 const char* const NOT_FOUND_PAGE =
-    "not found page: No RXX4 was found. Please double check the connection to the PC and the COM "
+    "not found page: No RXX4 was found. Please double-check the connection to the PC and the COM "
     "port selection.  Using the power switch at the back of the unit, turn off the power, wait "
     "at least 5 seconds, turn the power back on, and then wait at least another 5 seconds. Press "
-    "the previous button to retry.";
+    "Previous to retry.";
 
 class ExitRoads : public E2eTest
 {

@@ -3,6 +3,7 @@
 // dialog, also while a page works (the search, a module load) with Next and
 // Previous disabled, and without a click first. While the agreement, a modal
 // window, is open the versions dialog stays closed: its OK would do nothing.
+// The log window's shortcut also works while a question box is open.
 
 #include "E2eTest.h"
 #include "LoaderProcess.h"
@@ -179,9 +180,15 @@ TEST_F(Shortcuts, WorkOnTheNotFoundPage)
     ASSERT_TRUE(WaitForLogPrefix(loader, "not found page: ")) << Joined(loader.LogMessages());
     ExpectShortcutsWork(loader, wizard, "not found");
 
+    // A question is open (the exit question here): the log window still
+    // comes and goes, typed into the question box.
     loader.Close(wizard);
     const Window confirm = loader.WaitForWindow("Confirm Exit");
     ASSERT_NE(confirm, 0u);
+    loader.TypeKeys(confirm, {"ctrl+shift+l"});
+    EXPECT_NE(loader.WaitForWindow(LOG_WINDOW, 10000), 0u) << "not shown over the question";
+    loader.TypeKeys(confirm, {"ctrl+shift+l"});
+    EXPECT_TRUE(WaitUntilGone(loader, LOG_WINDOW)) << "not hidden over the question";
     loader.TypeKeys(confirm, {"Return"});
     int status = -2;
     EXPECT_TRUE(loader.WaitForExit(&status));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -33,17 +34,22 @@ std::string MakeScratch()
     return dir != nullptr ? dir : "/tmp";
 }
 
+constexpr uid_t kNobody = 65534;
+
 [[noreturn]] void Exec(const std::string& dir, const std::vector<std::string>& args,
-                       const FlashProcess::Environment& env)
+                       const FlashProcess::Environment& env, bool asNobody)
 {
     if (chdir(dir.c_str()) != 0)
         _exit(127);
+    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        _exit(126);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
     setenv("RXX4_PORTS", "", 1);
+    setenv("TERM", "xterm", 1); // as in a technician's shell; a test may say otherwise
     for (const auto& [name, value] : env)
         setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
@@ -77,17 +83,19 @@ const std::string& ExampleImages()
 }
 
 FlashProcess::FlashProcess(const std::vector<std::string>& args, const Environment& env,
-                           bool onTerminal)
+                           bool onTerminal, int columns, bool asNobody)
     : m_dir(MakeScratch())
 {
+    if (asNobody)
+        (void)!chown(m_dir.c_str(), kNobody, kNobody);
     if (onTerminal)
     {
         winsize size = {};
         size.ws_row = 24;
-        size.ws_col = 120;
+        size.ws_col = static_cast<unsigned short>(columns);
         m_pid = forkpty(&m_master, nullptr, nullptr, &size);
         if (m_pid == 0)
-            Exec(m_dir, args, env);
+            Exec(m_dir, args, env, asNobody);
         if (m_master >= 0)
             fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
         return;
@@ -101,7 +109,7 @@ FlashProcess::FlashProcess(const std::vector<std::string>& args, const Environme
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        Exec(m_dir, args, env);
+        Exec(m_dir, args, env, asNobody);
     }
 }
 

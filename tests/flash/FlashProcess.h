@@ -2,8 +2,8 @@
 
 // The real rxx4-flash, started as a script starts it: in a scratch folder of
 // its own (its log.txt lands there; HOME and XDG_DATA_HOME point into it, so
-// settings backups do too), with DISPLAY unset and RXX4_PORTS empty unless a
-// test names ports, its standard output on a file or on a pseudo-terminal.
+// settings backups do too), with DISPLAY unset, TERM=xterm and RXX4_PORTS
+// empty unless a test says otherwise, its standard output on a file or on a pseudo-terminal.
 
 #include <string>
 #include <sys/types.h>
@@ -19,9 +19,10 @@ public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     // Starts rxx4-flash with args. onTerminal: its standard input and output are
-    // a pseudo-terminal (as in a technician's shell) rather than files.
+    // a pseudo-terminal (as in a technician's shell) rather than files, columns
+    // wide. asNobody: it runs as the user nobody (the test must run as root).
     explicit FlashProcess(const std::vector<std::string>& args, const Environment& env = {},
-                          bool onTerminal = false);
+                          bool onTerminal = false, int columns = 120, bool asNobody = false);
     ~FlashProcess(); // kills it if it still runs, removes the folder
     FlashProcess(const FlashProcess&) = delete;
     FlashProcess& operator=(const FlashProcess&) = delete;

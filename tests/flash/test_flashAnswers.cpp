@@ -63,7 +63,8 @@ TEST(FlashAnswers, PowerCycleDuringMainLoadIsWaitedForAndTheBootRomTakesTheImage
     EXPECT_TRUE(unit.WaitForEvent("rom_sync", 1000));
     std::vector<std::string> events;
     for (const auto& line : JsonLines(flash.Output()))
-        if (line.is_object() && line["event"] != "progress")
+        if (line.is_object() && line["event"] != "progress" && line["event"] != "start" &&
+            line["event"] != "note")
             events.push_back(line["event"].get<std::string>() + " " + line.value("module", "") +
                              " " + line.value("result", line.value("after", "")));
     EXPECT_EQ(events, (std::vector<std::string>{"detected  ", "module_started main ",
@@ -81,8 +82,12 @@ TEST(FlashAnswers, OnATerminalThePowerCycleIsAskedForAndEnterRetries)
         true);
     const std::string request = "switch the unit off and on at its rear switch, then press Enter";
     ASSERT_TRUE(flash.WaitForOutput(request, 30000)) << flash.Output();
-    // Nothing is tried again until the person answers.
+    // Nothing is tried again until the person answers, and no progress row is
+    // drawn under the question meanwhile.
+    flash.WaitForOutput("\x07never", 1000);
     EXPECT_EQ(unit.EventsNamed("loader").size(), 1u);
+    const std::string asked = flash.Output();
+    EXPECT_EQ(asked.find("\r\x1b[K", asked.rfind(request)), std::string::npos) << asked;
 
     flash.Type("\n");
     for (int waited = 0; Count(flash.Output(), request) < 2 && waited < 300; ++waited)

@@ -87,12 +87,10 @@ TEST(FlashExitStatus, ThreeWhenNoUnitAnswers)
 {
     SimUnit silent({"--silent"});
     ASSERT_TRUE(silent.IsRunning());
-    for (const std::string& port : {silent.LinkPath(), std::string("/tmp/rxx4-no-such-port")})
-    {
-        std::string out, log;
-        EXPECT_EQ(RunFlash({"--port", port, "--no-settings"}, &out, nullptr, &log), 3) << out;
-        EXPECT_NE(log.find("no unit was found"), std::string::npos) << log;
-    }
+    std::string out, log;
+    EXPECT_EQ(RunFlash({"--port", silent.LinkPath(), "--no-settings"}, &out, nullptr, &log), 3)
+        << out;
+    EXPECT_NE(log.find("no unit was found"), std::string::npos) << log;
     // No port at all (the port list is empty): nothing to search.
     EXPECT_EQ(RunFlash({"--detect"}), 3);
 }

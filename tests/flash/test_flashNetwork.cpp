@@ -6,6 +6,7 @@
 // checksum says so).
 #include "FlashProcess.h"
 #include "FlashTestUtil.h"
+#include "NetRelay.h"
 #include "SRecordText.h"
 #include "Ser2net.h"
 #include "SimUnit.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace rxx4test;
@@ -82,8 +84,10 @@ TEST(FlashNetwork, FindsTheUnitByItsUrlOrInThePortList)
         args.insert(args.end(), c.args.begin(), c.args.end());
         FlashProcess flash(args, c.env);
         ASSERT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
-        const auto lines = JsonLines(flash.Output());
-        ASSERT_FALSE(lines.empty());
+        auto lines = JsonLines(flash.Output());
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front()["event"], "start") << flash.Output();
+        lines.erase(lines.begin());
         EXPECT_EQ(lines.front()["event"], "detected") << flash.Output();
         EXPECT_NE(flash.Log().find("found R544 on " + url), std::string::npos) << flash.Log();
         EXPECT_EQ(lines.front()["model"], "R544");
@@ -247,7 +251,7 @@ TEST(FlashNetwork, PortsThatCannotBeOpenedSayWhy)
     {
         const auto start = std::chrono::steady_clock::now();
         std::string out, log;
-        EXPECT_EQ(RunFlash({"--port", c.port, "--no-settings"}, &out, nullptr, &log, 60000), 3)
+        EXPECT_EQ(RunFlash({"--port", c.port, "--no-settings"}, &out, nullptr, &log, 60000), 6)
             << c.port << "\n"
             << out << log;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -258,7 +262,195 @@ TEST(FlashNetwork, PortsThatCannotBeOpenedSayWhy)
         ASSERT_NE(line, std::string::npos) << log;
         EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(c.reason), std::string::npos)
             << log;
-        EXPECT_NE(log.find("no unit was found"), std::string::npos) << log;
+        EXPECT_NE(out.find(c.port + ": cannot open the port: "), std::string::npos) << out;
     }
     close(bound);
+}
+
+namespace
+{
+
+// The events of the unit's log named one of names, in order.
+std::vector<std::string> EventOrder(const SimUnit& unit, const std::vector<std::string>& names)
+{
+    std::vector<std::string> order;
+    for (const auto& event : unit.Events())
+    {
+        const std::string name = event["event"];
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            order.push_back(name);
+    }
+    return order;
+}
+
+// Seconds since start.
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(FlashNetwork, DspLoadsAtTheCablesPaceEndProgramOkWithNothingQueuedBehindTheImage)
+{
+    // The DSP images go out without acknowledgements: only writes that take
+    // the line's time keep the program's waits (the checksums after the burn)
+    // in step with a unit paced like the cable. Two images from files, and
+    // the built-in set of a KD600 board. (The simulated unit's line falls
+    // behind the cable when the machine starves it of CPU for long, which a
+    // real line never does: on a machine loaded far beyond its cores the
+    // second image's "OK" can then miss its 3 s.)
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    for (const Case& c :
+         {Case{"files",
+               {"--dsp", Image("KD600_master.txt"), "--dsp-slave", Image("KD600_slave.txt")}},
+          Case{"built in", {"--modules", "dsp"}}})
+    {
+        SCOPED_TRACE(c.what);
+        NetworkUnit net({"--line-rate", "11520", "--dsp-version", "v1.00"}, Ser2net::Mode::Rfc2217);
+        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+        std::vector<std::string> args = {"--port", net.server.Url(), "--no-settings", "--retries",
+                                         "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        FlashProcess flash(args);
+        EXPECT_EQ(flash.Wait(300000), 0) << flash.Output() << flash.Log();
+        EXPECT_NE(flash.Output().find("dsp: Program OK"), std::string::npos) << flash.Output();
+        // One hand-over; both images whole before the checksums, and the
+        // loader left by its own end, not cut off by a break or a new
+        // hand-over that overtook the image.
+        EXPECT_EQ(net.unit.EventsNamed("upgrade_request").size(), 1u);
+        EXPECT_EQ(EventOrder(net.unit, {"dsp_mask", "dsp_image", "checksum", "upgrade_request"}),
+                  (std::vector<std::string>{"upgrade_request", "dsp_mask", "dsp_image", "dsp_image",
+                                            "checksum", "checksum"}));
+        EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
+    }
+}
+
+TEST(FlashNetwork, AConnectionClosedMidLoadIsMadeAgainForTheRetry)
+{
+    NetworkUnit net({"--line-rate", "11520"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    const std::string url = net.server.Url();
+    FlashProcess flash({"--port", url, "--hx400", Image("ZN782.bin"), "--retries", "1"});
+    ASSERT_TRUE(net.unit.WaitForEvent("block", 60000, nullptr,
+                                      [](const SimUnit::Event& e) { return e["n"] == 10; }));
+    // Another client takes the port: the server drops the program's
+    // connection (kickolduser), and leaves again.
+    {
+        const int other = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(net.server.Port()));
+        ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(other);
+    }
+    EXPECT_EQ(flash.Wait(300000), 0) << flash.Output() << flash.Log();
+    const std::string address = url.substr(url.find("://") + 3);
+    EXPECT_NE(flash.Log().find("port " + url + " went away: the serial server at " + address +
+                               " closed the connection"),
+              std::string::npos)
+        << flash.Log();
+    EXPECT_NE(flash.Log().find("reconnecting to " + url), std::string::npos) << flash.Log();
+    EXPECT_NE(flash.Output().find("video: Program OK"), std::string::npos) << flash.Output();
+    EXPECT_EQ(net.unit.EventsNamed("checksum").size(), 1u);
+}
+
+TEST(FlashNetwork, RawTcpEndsThePowerCycleRoadAtOnce)
+{
+    // The hand-over never happens: the main load fails, and a power cycle
+    // cannot be seen through a raw TCP port.
+    NetworkUnit net({"--no-answer", "Main.Upgrade"}, Ser2net::Mode::Raw);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    const auto start = std::chrono::steady_clock::now();
+    FlashProcess flash({"--port", net.server.Url(), "--mcu", Image("R514_ZN782M_XM.s28"),
+                        "--no-settings", "--power-cycle-wait", "60"});
+    EXPECT_EQ(flash.Wait(120000), 1) << flash.Output() << flash.Log();
+    EXPECT_LT(SecondsSince(start), 40.0);
+    EXPECT_NE(flash.Log().find("no retry after a power cycle through " + net.server.Url() +
+                               ": a raw TCP port cannot see the unit's boot ROM"),
+              std::string::npos)
+        << flash.Log();
+    // Said once, by the search; no power cycle is waited for.
+    EXPECT_LE(Count(flash.Log(), "boot ROM not reachable"), 1u) << flash.Log();
+}
+
+TEST(FlashNetwork, ATelnetFloodCannotStretchTheWaits)
+{
+    // The server sends NOPs without pause between its bytes: the unit is
+    // still found, and a silent one is given up after the usual waits.
+    struct Case
+    {
+        std::vector<std::string> sim;
+        int status;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{"--silent"}, 3}})
+    {
+        NetworkUnit net(c.sim, Ser2net::Mode::Rfc2217);
+        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+        NetRelay relay(net.server.Port(), 0, true);
+        ASSERT_NE(relay.Port(), 0);
+        const auto start = std::chrono::steady_clock::now();
+        FlashProcess flash({"--detect", "--port", relay.Url()});
+        EXPECT_EQ(flash.Wait(120000), c.status) << flash.Output() << flash.Log();
+        EXPECT_LT(SecondsSince(start), 30.0) << flash.Log();
+    }
+}
+
+TEST(FlashNetwork, At150MsRoundTripDetectionMainLoadWithSettingsAndRevivalSucceed)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> sim;
+        std::vector<std::string> args;
+        std::string done; // in the log
+    };
+    for (const Case& c :
+         {Case{"main load with settings",
+               {"--set", "Main.Volume=-35"},
+               {"--mcu", Image("R514_ZN782M_XM.s28")},
+               "restore user settings complete"},
+          Case{"revival", {"--recovery"}, {"--model", "r544"}, "start main recover"}})
+    {
+        SCOPED_TRACE(c.what);
+        NetworkUnit net(c.sim, Ser2net::Mode::Rfc2217);
+        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+        NetRelay relay(net.server.Port(), 75);
+        ASSERT_NE(relay.Port(), 0);
+        std::vector<std::string> args = {"--port", relay.Url(), "--retries", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        FlashProcess flash(args);
+        EXPECT_EQ(flash.Wait(600000), 0) << flash.Output() << flash.Log();
+        EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
+        EXPECT_NE(flash.Log().find(c.done), std::string::npos) << flash.Log();
+        // Measured once at the connection, and said so.
+        const std::string said = "round trip to 127.0.0.1:" + std::to_string(relay.Port()) + " ";
+        EXPECT_NE(flash.Log().find(said), std::string::npos) << flash.Log();
+        EXPECT_NE(flash.Log().find("answer windows widened by"), std::string::npos);
+        EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
+        if (c.sim.empty() || c.sim[0] != "--recovery")
+        {
+            EXPECT_EQ(net.unit.EventsNamed("setting").size(), 615u);
+        }
+    }
+}
+
+TEST(FlashNetwork, AModelAnswerAfterItsWindowIsLoggedAsLate)
+{
+    // The unit names its model 400 ms after the question: past the window
+    // (100 ms and the round trip of the loopback), so it is not taken, but the
+    // log says that it came.
+    NetworkUnit net({"--late", "Main.Model=400"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    FlashProcess flash({"--detect", "--port", net.server.Url()});
+    EXPECT_EQ(flash.Wait(60000), 3) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Log().find("late answer from " + net.server.Url() + ": R514 named "),
+              std::string::npos)
+        << flash.Log();
 }

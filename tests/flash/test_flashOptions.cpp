@@ -26,10 +26,10 @@ TEST(FlashOptions, TakesValuesAfterEqualsOrAsNextArgumentAndRepeatsPorts)
     FlashOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--port", "/dev/a", "--port=/dev/b", "--retries=5", "--modules",
-                       "MAIN,video", "--json", "--power-cycle-wait", "7"},
+                       "MAIN,video", "/dev/c", "--json", "--power-cycle-wait", "7"},
                       options, error))
         << error;
-    EXPECT_EQ(options.ports, (std::vector<std::string>{"/dev/a", "/dev/b"}));
+    EXPECT_EQ(options.ports, (std::vector<std::string>{"/dev/a", "/dev/b", "/dev/c"}));
     EXPECT_EQ(options.retries, 5);
     EXPECT_EQ(options.modules, (std::vector<std::string>{"main", "video"}));
     EXPECT_TRUE(options.json);
@@ -56,6 +56,7 @@ TEST(FlashOptions, RefusesWhatCannotBeMeantWithAReason)
         {"--restore-settings", "s.txt", "--modules", "dsp"},
         {"--json=yes"},
         {"--port", "/nonexistent-dir-*/tty*"},
+        {"--port", "/dev/a", "/dev/a"}, // one port twice
     };
     for (const auto& args : refused)
     {
@@ -73,4 +74,34 @@ TEST(FlashJson, EscapesQuotesBackslashesAndControlBytesAndKeepsUtf8)
     const std::string literal = CFlashReport::JsonString(text);
     EXPECT_EQ(literal.find('\x1b'), std::string::npos);
     EXPECT_EQ(nlohmann::json::parse(literal).get<std::string>(), text);
+}
+
+TEST(FlashTerminalRow, ALongPortGivesWayFirstThenTheRateThenTheRestIsCut)
+{
+    const std::string port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string rate = "11.5 kB/s, 0:41 left";
+    struct Case
+    {
+        int columns;
+        std::string row;
+    };
+    const std::vector<Case> cases = {
+        {0, port + "  video 42%  " + rate},
+        {120, port + "  video 42%  " + rate},
+        {50, "...BI-if00-port0  video 42%  11.5 kB/s, 0:41 left"},
+        {30, "...85BI-if00-port0  video 42%"},
+        {16, "...00-port0  vi"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string row = CFlashReport::FitRow(port, "video 42%", rate, c.columns);
+        EXPECT_EQ(row, c.row) << c.columns;
+        if (c.columns > 0)
+        {
+            EXPECT_LT(row.size(), static_cast<size_t>(c.columns)) << row;
+        }
+    }
+    // Characters, not bytes: a UTF-8 port name is cut between characters.
+    const std::string row = CFlashReport::FitRow("/dev/gerät-ü-" + port, "video 1%", "", 30);
+    EXPECT_TRUE(nlohmann::json::parse(CFlashReport::JsonString(row)).is_string());
 }

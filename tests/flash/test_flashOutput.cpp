@@ -2,10 +2,12 @@
 // progress line redrawn on a terminal.
 #include "FlashProcess.h"
 #include "FlashTestUtil.h"
+#include "JsonSchema.h"
 #include "SimUnit.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -16,55 +18,19 @@ using nlohmann::json;
 namespace
 {
 
-// Checks one line against the schema of its event; returns what is wrong ("" when nothing).
+// The schema file that is installed with the program.
+const JsonSchema& Schema()
+{
+    static const JsonSchema schema(RXX4_FLASH_SCHEMA_PATH);
+    return schema;
+}
+
+// What is wrong with one line against the schema file ("" when nothing).
 std::string SchemaFault(const json& line)
 {
-    static const std::regex time(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
-    static const std::map<std::string, std::map<std::string, json::value_t>> fields = {
-        {"detected",
-         {{"model", json::value_t::string},
-          {"serial", json::value_t::string},
-          {"build", json::value_t::string},
-          {"config", json::value_t::string},
-          {"recovery", json::value_t::boolean},
-          {"versions", json::value_t::object}}},
-        {"module_started", {{"module", json::value_t::string}}},
-        {"progress",
-         {{"module", json::value_t::string}, {"percent", json::value_t::number_unsigned}}},
-        {"retry",
-         {{"module", json::value_t::string},
-          {"attempt", json::value_t::number_unsigned},
-          {"after", json::value_t::string}}},
-        {"result",
-         {{"module", json::value_t::string},
-          {"result", json::value_t::string},
-          {"loaded", json::value_t::boolean}}},
-        {"summary", {{"status", json::value_t::number_unsigned}, {"units", json::value_t::array}}},
-    };
-    if (!line.is_object())
-        return "not a JSON object: " + line.dump();
-    if (!line.contains("event") || !line["event"].is_string())
-        return "no event: " + line.dump();
-    const std::string event = line["event"];
-    const auto known = fields.find(event);
-    if (known == fields.end())
-        return "unknown event: " + event;
-    if (!line.contains("time") || !line["time"].is_string() ||
-        !std::regex_match(line["time"].get<std::string>(), time))
-        return "bad time: " + line.dump();
-    if (event != "summary" && !(line.contains("port") && line["port"].is_string()))
-        return "no port: " + line.dump();
-    for (const auto& [name, type] : known->second)
-        if (!line.contains(name) || line[name].type() != type)
-            return "field " + name + " missing or of another type: " + line.dump();
-    if (event == "progress" && line["percent"].get<int>() > 100)
-        return "percent over 100: " + line.dump();
-    if (event == "summary")
-        for (const json& unit : line["units"])
-            if (!unit["port"].is_string() || !unit["status"].is_number_unsigned() ||
-                !unit["reached"].is_string() || !unit["modules"].is_object())
-                return "bad summary row: " + unit.dump();
-    return std::string();
+    if (!Schema().Loaded())
+        return "the schema file " RXX4_FLASH_SCHEMA_PATH " cannot be read";
+    return Schema().Fault(line);
 }
 
 } // namespace
@@ -92,6 +58,8 @@ TEST(FlashJson, EveryLineFollowsTheSchemaThroughALoad)
     EXPECT_EQ(lines.back()["status"], 0);
     EXPECT_EQ(lines.back()["units"][0]["modules"]["main"], "Program OK");
     EXPECT_EQ(lines.back()["units"][0]["modules"]["settings"], "615 of 615");
+    EXPECT_EQ(lines.back()["units"][0]["settings_reset"], 0);
+    EXPECT_EQ(lines.back()["units"][0]["settings_total"], 615);
 
     // Progress at most four times a second, plus the end of the module once.
     ASSERT_GE(events.count("progress"), 2u);
@@ -115,9 +83,12 @@ TEST(FlashJson, DetectedTextFromTheUnitIsEscaped)
     ASSERT_TRUE(unit.IsRunning());
     FlashProcess flash({"--json", "--detect", "--port", unit.LinkPath()});
     ASSERT_EQ(flash.Wait(), 0) << flash.Output();
-    const std::vector<json> lines = JsonLines(flash.Output());
-    ASSERT_EQ(lines.size(), 2u) << flash.Output();
-    EXPECT_EQ(SchemaFault(lines[0]), "");
+    std::vector<json> lines = JsonLines(flash.Output());
+    ASSERT_EQ(lines.size(), 3u) << flash.Output();
+    for (const json& line : lines)
+        EXPECT_EQ(SchemaFault(line), "");
+    EXPECT_EQ(lines[0]["event"], "start");
+    lines.erase(lines.begin());
     EXPECT_EQ(lines[0]["event"], "detected");
     EXPECT_EQ(lines[0]["model"], "R544");
     EXPECT_EQ(lines[0]["serial"], "S\"N\x01\xc3\xa9");
@@ -126,6 +97,7 @@ TEST(FlashJson, DetectedTextFromTheUnitIsEscaped)
     EXPECT_EQ(lines[0]["versions"]["main"], "v1.40");
     EXPECT_EQ(lines[1]["event"], "summary");
     EXPECT_EQ(lines[1]["units"][0]["reached"], "detected");
+    EXPECT_EQ(lines[1]["units"][0]["settings_reset"], nullptr);
 }
 
 TEST(FlashTerminal, ProgressLineIsRedrawnInPlace)
@@ -141,4 +113,139 @@ TEST(FlashTerminal, ProgressLineIsRedrawnInPlace)
     EXPECT_GE(Count(out, "\r\x1b[K" + unit.LinkPath() + "  video "), 3u) << out;
     EXPECT_NE(out.find("kB/s"), std::string::npos) << out;
     EXPECT_NE(out.find("video: Program OK"), std::string::npos) << out;
+}
+
+// Every road's JSON lines against the installed schema file, and what each
+// road must say that the screen says too.
+TEST(FlashJson, EveryEventOnEveryRoadFollowsTheSchemaFile)
+{
+    struct Road
+    {
+        const char* name;
+        std::vector<std::string> sim;
+        std::vector<std::string> args; // {L}: the unit's link, {I}: the images' folder
+        int status;
+        std::function<void(const std::vector<json>&)> check;
+    };
+    auto only = [](const std::vector<json>& lines, const std::string& event)
+    {
+        std::vector<json> found;
+        for (const json& line : lines)
+            if (line.is_object() && line.value("event", "") == event)
+                found.push_back(line);
+        return found;
+    };
+    const std::vector<Road> roads = {
+        {"a file load reads only the model and the main version",
+         {"--config", "12345678"},
+         {"--mcu", "{I}/R514_ZN782M_XM.s28", "--no-settings"},
+         0,
+         [&](const std::vector<json>& lines)
+         {
+             const json detected = only(lines, "detected").at(0);
+             EXPECT_EQ(detected["model"], "R514");
+             EXPECT_EQ(detected["versions"]["main"], "v1.40");
+             for (const char* unread : {"serial", "build", "config"})
+                 EXPECT_TRUE(detected[unread].is_null()) << unread;
+             EXPECT_TRUE(detected["versions"]["dsp"].is_null());
+             const json started = only(lines, "module_started").at(0);
+             EXPECT_EQ(started["source"], "file");
+             EXPECT_TRUE(started["version"].is_null());
+             EXPECT_EQ(started["bytes"], 196608);
+             // No settings kept: every one is at its factory value.
+             EXPECT_EQ(lines.back()["units"][0]["settings_reset"], 615);
+         }},
+        {"a built-in video image, retried after a checksum error",
+         {"--model", "R514", "--build", "R514_ZN782_XM", "--wrong-checksum", "ZN782"},
+         {"--modules", "video", "--retries", "1", "--no-settings"},
+         1,
+         [&](const std::vector<json>& lines)
+         {
+             const json started = only(lines, "module_started").at(0);
+             EXPECT_EQ(started["source"], "built-in");
+             EXPECT_TRUE(started["version"].is_string());
+             EXPECT_EQ(started["bytes"], 524288);
+             const json retry = only(lines, "retry").at(0);
+             EXPECT_EQ(retry["cause"], "Checksum Error");
+             EXPECT_EQ(retry["attempt"], 1);
+         }},
+        {"missing settings accepted: a note, and the summary counts the reset",
+         {"--no-answer", "Zone2"},
+         {"--mcu", "{I}/R514_ZN782M_XM.s28", "--accept-settings-loss"},
+         0,
+         [&](const std::vector<json>& lines)
+         {
+             std::string loss;
+             for (const json& note : only(lines, "note"))
+                 if (note["text"].get<std::string>().find("could not be read") != std::string::npos)
+                     loss = note["text"];
+             ASSERT_FALSE(loss.empty());
+             EXPECT_NE(loss.find("loading anyway"), std::string::npos) << loss;
+             const int missing = std::stoi(loss);
+             const json unit = lines.back()["units"][0];
+             EXPECT_GT(missing, 0);
+             EXPECT_EQ(unit["settings_reset"], missing) << unit.dump();
+         }},
+        {"nothing newer: a note",
+         {"--main-version", "v9.99", "--dsp-version", "v9.99b", "--video-version", "v9.99"},
+         {"--no-settings"},
+         0,
+         [&](const std::vector<json>& lines)
+         {
+             ASSERT_EQ(only(lines, "note").size(), 1u);
+             EXPECT_NE(only(lines, "note")[0]["text"].get<std::string>().find("nothing to load"),
+                       std::string::npos);
+         }},
+        {"recovery mode tells nothing but that",
+         {"--recovery"},
+         {"--detect"},
+         0,
+         [&](const std::vector<json>& lines)
+         {
+             const json detected = only(lines, "detected").at(0);
+             EXPECT_EQ(detected["recovery"], true);
+             EXPECT_TRUE(detected["model"].is_null());
+             EXPECT_TRUE(detected["versions"]["main"].is_null());
+         }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        SimUnit unit(road.sim);
+        ASSERT_TRUE(unit.IsRunning());
+        std::vector<std::string> args = {"--json", "--port", unit.LinkPath()};
+        for (std::string arg : road.args)
+        {
+            if (arg.rfind("{I}", 0) == 0)
+                arg = ExampleImages() + arg.substr(3);
+            args.push_back(arg);
+        }
+        FlashProcess flash(args);
+        EXPECT_EQ(flash.Wait(), road.status) << flash.Output() << flash.Log();
+        const std::vector<json> lines = JsonLines(flash.Output());
+        ASSERT_GE(lines.size(), 3u) << flash.Output();
+        for (const json& line : lines)
+            EXPECT_EQ(SchemaFault(line), "");
+        EXPECT_EQ(lines.front()["event"], "start");
+        EXPECT_EQ(lines.front()["schema"], 2);
+        EXPECT_EQ(lines.back()["event"], "summary");
+        road.check(lines);
+    }
+}
+
+// The schema file is strict: a field or an event it does not name fails.
+TEST(FlashJson, SchemaFileRefusesWhatItDoesNotName)
+{
+    const std::vector<std::string> refused = {
+        R"({"event":"made_up","time":"2026-01-01T00:00:00.000Z"})",
+        R"({"event":"note","time":"2026-01-01T00:00:00.000Z","text":"x","extra":1})",
+        R"({"event":"progress","port":"p","time":"2026-01-01T00:00:00.000Z","module":"main","percent":101})",
+        R"({"event":"detected","port":"p","time":"yesterday","recovery":false,"model":null,"serial":null,"build":null,"config":null,"versions":{"main":null,"dsp":null,"video":null}})",
+        R"({"event":"detected","port":"p","time":"2026-01-01T00:00:00.000Z","recovery":false,"model":null,"serial":null,"build":null,"config":"1234","versions":{"main":null,"dsp":null,"video":null}})",
+    };
+    for (const std::string& text : refused)
+        EXPECT_NE(SchemaFault(json::parse(text)), "") << text;
+    EXPECT_EQ(SchemaFault(json::parse(
+                  R"({"event":"note","time":"2026-01-01T00:00:00.000Z","text":"stop requested"})")),
+              "");
 }

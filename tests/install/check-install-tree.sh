@@ -19,6 +19,7 @@ for f in bin/rxx4-loader bin/rxx4-unit-sim bin/rxx4-flash share/man/man1/rxx4-fl
     share/icons/hicolor/64x64/apps/rxx4-loader.png \
     share/icons/hicolor/scalable/apps/rxx4-loader.svg \
     share/man/man1/rxx4-loader.1.gz share/man/man1/rxx4-unit-sim.1.gz \
+    share/rxx4-loader/rxx4-flash.schema.json \
     share/locale/de/LC_MESSAGES/rxx4-loader.mo \
     share/doc/rxx4-loader/copyright share/doc/rxx4-loader/changelog.gz; do
     expect "$f"
@@ -69,4 +70,25 @@ flash=$(MANWIDTH=200 man -l "$prefix/share/man/man1/rxx4-flash.1.gz" 2>/dev/null
 for opt in $("$prefix/bin/rxx4-flash" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
     grep -q -- "$opt" <<<"$flash" || { echo "rxx4-flash(1) does not describe $opt"; exit 1; }
 done
+# The exit statuses: every status rxx4-flash --help names has its entry in
+# the page's EXIT STATUS; the loader's page names each status the wizard ends
+# with, and what makes a run that closes by itself fail.
+section() { sed -n '/^EXIT STATUS/,/^[A-Z][A-Z ]*$/p' <<<"$1" | sed '$d'; }
+flash_status=$(section "$flash")
+for code in $("$prefix/bin/rxx4-flash" --help | sed -n '/^Exit status:/,/^$/p' | grep -o '[0-9] [a-z]' | cut -c1); do
+    grep -qE "^ +$code\b" <<<"$flash_status" || { echo "rxx4-flash(1) EXIT STATUS lacks $code"; exit 1; }
+done
+loader_status=$(section "$text")
+for code in 0 1 255; do
+    grep -qE "^ +$code\b" <<<"$loader_status" || { echo "rxx4-loader(1) EXIT STATUS lacks $code"; exit 1; }
+done
+for word in -restore-settings -fast confirm 'no unit was found'; do
+    grep -q -- "$word" <<<"$(tr '\n' ' ' <<<"$loader_status" | tr -s ' ')" ||
+        { echo "rxx4-loader(1) EXIT STATUS does not say when $word fails a run"; exit 1; }
+done
+# The log's real place when the working folder cannot take it.
+grep -q 'XDG_STATE_HOME' <<<"$text" || { echo "rxx4-loader(1) does not name the log's fallback"; exit 1; }
+grep -q '<binary>rxx4-flash</binary>' "$prefix/share/metainfo/org.rxx4.loader.metainfo.xml" ||
+    { echo "metainfo does not provide rxx4-flash"; exit 1; }
+zcat "$changelog" | grep -q 'rxx4-flash' || { echo "changelog does not name rxx4-flash"; exit 1; }
 echo "install tree complete"

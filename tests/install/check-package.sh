@@ -28,6 +28,7 @@ for f in ./usr/bin/rxx4-loader ./usr/bin/rxx4-unit-sim ./usr/bin/rxx4-flash ./us
     ./usr/share/icons/hicolor/64x64/apps/rxx4-loader.png \
     ./usr/share/icons/hicolor/scalable/apps/rxx4-loader.svg \
     ./usr/share/man/man1/rxx4-loader.1.gz ./usr/share/man/man1/rxx4-unit-sim.1.gz \
+    ./usr/share/rxx4-loader/rxx4-flash.schema.json \
     ./usr/share/locale/de/LC_MESSAGES/rxx4-loader.mo \
     ./usr/share/doc/rxx4-loader/copyright ./usr/share/doc/rxx4-loader/changelog.gz \
     ./usr/share/lintian/overrides/rxx4-loader; do

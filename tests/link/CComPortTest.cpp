@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -543,10 +544,11 @@ TEST(ComPort, PermissionDeniedNamesTheGroupThatOwnsTheDeviceAndHowToJoinIt)
         GTEST_SKIP() << "needs root to open the pty as another user";
     PtyPeer peer;
     ASSERT_TRUE(peer.Ok());
-    ASSERT_EQ(0, ::chown(peer.Path().c_str(), 0, 5)); // group 5 (tty on Debian)
+    const struct group* gr = ::getgrnam("dialout");
+    if (gr == nullptr)
+        GTEST_SKIP() << "no dialout group";
+    ASSERT_EQ(0, ::chown(peer.Path().c_str(), 0, gr->gr_gid));
     ASSERT_EQ(0, ::chmod(peer.Path().c_str(), 0660));
-    const struct group* gr = ::getgrgid(5);
-    ASSERT_NE(nullptr, gr);
     const std::string groupName = gr->gr_name;
 
     int fds[2];
@@ -578,46 +580,102 @@ TEST(ComPort, PermissionDeniedNamesTheGroupThatOwnsTheDeviceAndHowToJoinIt)
                         "), then log out and in again");
 }
 
-// The fix the reason names depends on the device's mode and on where the user
-// stands to its group: joining a group that may not use the device helps
-// nothing, and a user who joined it already only has to log in again.
+// The fix the reason names depends on who owns the device, its mode and
+// where the user stands to its group: joining a group that may not use the
+// device helps nothing, nor does joining root's group; a user who joined the
+// group already only has to log in again.
 TEST(ComPort, PermissionDeniedGivesTheFixThatHelps)
 {
-    using Membership = CSerialDevicePosix::GroupMembership;
+    using M = CSerialDevicePosix::GroupMembership;
     struct Case
     {
+        bool userOwns;
         mode_t mode;
-        Membership membership;
-        const char* expected;
+        const char* group;
+        bool joinable;
+        M inGroup;
+        M inDialout;
+        const char* fix; // after "permission denied"
     };
+    const std::string udev = "(to keep this after the adapter is plugged in again, add a udev "
+                             "rule: echo 'KERNEL==\"ttyUSB0\", GROUP=\"dialout\", MODE=\"0660\"' "
+                             "| sudo tee /etc/udev/rules.d/70-rxx4-serial.rules)";
+    const std::string giveToDialout = "; the device belongs to the group root, which is not for "
+                                      "users: give it to the group dialout with sudo chgrp "
+                                      "dialout /dev/ttyUSB0 && sudo chmod 660 /dev/ttyUSB0 " +
+                                      udev;
+    const std::string onlyOwner = "; only the owner root may use the device (mode 600): give its "
+                                  "group dialout access with sudo chmod 660 /dev/ttyUSB0";
+    const std::string join = "; the device belongs to the group dialout: add the user to it "
+                             "(sudo adduser $USER dialout), then log out and in again";
+    const std::string joined =
+        "; the user joined the group dialout after logging in: log out and in again";
+    const std::string ownDevice = "; the device belongs to the user, but its mode 000 does not "
+                                  "allow reading and writing: chmod u+rw /dev/ttyUSB0";
     const Case cases[] = {
-        {020660, Membership::None,
-         "permission denied; the device belongs to the group dialout: add the user to it (sudo "
-         "adduser $USER dialout), then log out and in again"},
-        {020660, Membership::Listed,
-         "permission denied; the user was added to the group dialout that owns the device after "
-         "logging in: log out and in again"},
-        {020600, Membership::None,
-         "permission denied; the group dialout that owns the device may not use it either (owner "
-         "root, mode 600): an administrator must give access to it (for example sudo chmod 660 "
-         "/dev/ttyUSB0, or a udev rule)"},
-        {020640, Membership::Listed,
-         "permission denied; the group dialout that owns the device may not use it either (owner "
-         "root, mode 640): an administrator must give access to it (for example sudo chmod 660 "
-         "/dev/ttyUSB0, or a udev rule)"},
+        // The usual device: group dialout may read and write it.
+        {false, 020660, "dialout", true, M::None, M::None, join.c_str()},
+        {false, 020660, "dialout", true, M::Listed, M::Listed, joined.c_str()},
         // In the group and still refused (an access list, a security module):
         // no guess at a fix.
-        {020660, Membership::Active, "permission denied"},
+        {false, 020660, "dialout", true, M::Active, M::Active, ""},
+        // Only the owner may use it; read-only for the group is no better.
+        {false, 020600, "dialout", true, M::Active, M::Active, onlyOwner.c_str()},
+        {false, 020640, "dialout", true, M::None, M::None,
+         "; only the owner root may use the device (mode 640): give its group dialout access "
+         "with sudo chmod 660 /dev/ttyUSB0, add the user to that group (sudo adduser $USER "
+         "dialout), then log out and in again"},
+        {false, 020600, "dialout", true, M::Listed, M::Listed,
+         "; only the owner root may use the device (mode 600): give its group dialout access "
+         "with sudo chmod 660 /dev/ttyUSB0, then log out and in again (the user joined the group "
+         "after logging in)"},
+        // root:root: whatever the mode, the device must go to dialout first.
+        {false, 020600, "root", false, M::None, M::Active, giveToDialout.c_str()},
+        {false, 020660, "root", false, M::None, M::None, nullptr},
+        {false, 020600, "root", false, M::None, M::Listed, nullptr},
+        // The user's own device without read and write for the owner.
+        {true, 020000, "dialout", true, M::Active, M::Active, ownDevice.c_str()},
+        {true, 020600, "dialout", true, M::None, M::None, ""},
     };
+    const std::string joinDialout = giveToDialout + ", add the user to the group dialout (sudo "
+                                                    "adduser $USER dialout), then log out and "
+                                                    "in again";
+    const std::string joinedDialout = giveToDialout + ", then log out and in again (the user "
+                                                      "joined the group dialout after logging in)";
     for (const Case& c : cases)
     {
-        EXPECT_EQ(CSerialDevicePosix::AccessDeniedText("/dev/ttyUSB0", c.mode, "root", "dialout",
-                                                       c.membership),
-                  c.expected);
+        CSerialDevicePosix::DeviceAccess access;
+        access.path = "/dev/ttyUSB0";
+        access.kernelName = "ttyUSB0";
+        access.mode = c.mode;
+        access.userOwns = c.userOwns;
+        access.owner = c.userOwns ? "tech" : "root";
+        access.group = c.group;
+        access.groupJoinable = c.joinable;
+        access.inGroup = c.inGroup;
+        access.serialGroup = "dialout";
+        access.inSerialGroup = c.inDialout;
+        std::string fix = c.fix != nullptr         ? c.fix
+                          : c.inDialout == M::None ? joinDialout
+                                                   : joinedDialout;
+        SCOPED_TRACE(fix);
+        EXPECT_EQ(CSerialDevicePosix::AccessDeniedAdvice(access).Text().ToStdString(),
+                  "permission denied" + fix);
     }
-    EXPECT_EQ(
-        CSerialDevicePosix::AccessDeniedText("/dev/ttyUSB0", 020660, "root", "", Membership::None),
-        "permission denied");
+}
+
+// Another program holds the port in exclusive mode but takes no lock: root
+// would get in (the kernel lets it), and both would talk to the unit.
+TEST(ComPort, PortInExclusiveModeIsInUseAlsoForRoot)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    ASSERT_EQ(0, ::ioctl(peer.SlaveFd(), TIOCEXCL));
+    CComPort port;
+    EXPECT_FALSE(port.Open(peer.Path(), 115200));
+    EXPECT_EQ(port.GetLastErrorText(), "in use by another program");
+    ASSERT_EQ(0, ::ioctl(peer.SlaveFd(), TIOCNXCL));
+    EXPECT_TRUE(port.Open(peer.Path(), 115200)) << port.GetLastErrorText();
 }
 
 // A bare name is looked for in /dev: the reason says where it looked.

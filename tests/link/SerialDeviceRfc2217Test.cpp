@@ -94,8 +94,11 @@ public:
     }
     // The bit rate the server claims to set, whatever is asked (0: as asked).
     void ClaimRate(uint32_t rate) { m_claimedRate = rate; }
-    // Ends the connection.
+    // Ends the connection; the next client is accepted again.
     void Hangup() { m_hangup = true; }
+    // Sends telnet NOPs without pause from now on, as fast as the program
+    // takes them (a server's flood).
+    void Flood() { m_flood = true; }
 
     // The unit's bytes received from the program.
     Bytes Data() const
@@ -133,17 +136,27 @@ private:
             if (m_hangup)
             {
                 ::close(m_client);
-                m_client = -2; // gone for good
+                m_client = -1;
+                m_hangup = false;
+                stream.Reset();
                 continue;
             }
-            if (m_client == -2)
+            if (m_flood)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
+                // As much as the connection takes, without a pause: the
+                // program's receive queue is never empty.
+                static const Bytes nops = []
+                {
+                    Bytes b;
+                    for (int i = 0; i < 32768; ++i)
+                        b.insert(b.end(), {IAC, 241}); // NOP
+                    return b;
+                }();
+                ::send(m_client, nops.data(), nops.size(), MSG_NOSIGNAL);
             }
             Flush();
             pollfd p = {m_client, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0)
+            if (::poll(&p, 1, m_flood ? 0 : 5) <= 0)
                 continue;
             uint8_t raw[4096];
             const ssize_t n = ::recv(m_client, raw, sizeof raw, 0);
@@ -225,6 +238,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_hangup{false};
+    std::atomic<bool> m_flood{false};
     std::atomic<uint32_t> m_claimedRate{0};
     mutable std::mutex m_lock;
     Bytes m_out;
@@ -376,18 +390,76 @@ TEST(Rfc2217Port, ARateTheServerCannotSetFailsTheOpen)
         << port.GetLastErrorText();
 }
 
-TEST(Rfc2217Port, AConnectionThatEndsIsAPortThatWentAway)
+TEST(Rfc2217Port, AConnectionThatEndsIsAPortThatWentAwayUntilItIsMadeAgain)
 {
     rxx4test::LogCapture log;
     FakeServer server(FakeServer::Mode::Answer);
     CComPort port;
     ASSERT_TRUE(port.Open(server.Url(), 115200)) << port.GetLastErrorText();
+    EXPECT_TRUE(port.IsNetwork());
+    EXPECT_TRUE(port.ReconnectIfLost()); // nothing lost: nothing done
     server.Hangup();
     wxString line;
     EXPECT_FALSE(port.ReadLine(line, 3000));
     EXPECT_TRUE(port.HasPortFailed());
-    EXPECT_TRUE(log.Contains("went away")) << log.Lines().size();
+    // The log names the network, not a USB adapter.
+    const wxString address = server.Url().AfterFirst('/').AfterFirst('/');
+    EXPECT_TRUE(log.Contains("port " + server.Url() + " went away: the serial server at " +
+                             address + " closed the connection"))
+        << log.Lines().size();
     EXPECT_FALSE(port.WriteCommand("Main.Model?"));
+
+    // A retry connects again: the server is still there.
+    EXPECT_TRUE(port.ReconnectIfLost());
+    EXPECT_TRUE(log.Contains("reconnecting to " + server.Url()));
+    EXPECT_FALSE(port.HasPortFailed());
+    ASSERT_TRUE(port.WriteCommand("Main.Model?", false, true));
+    ASSERT_TRUE(server.WaitForData(12));
+}
+
+TEST(Rfc2217Port, TimedReadsEndAtTheirDeadlineWhileTheServerFloodsTelnetCommands)
+{
+    FakeServer server(FakeServer::Mode::Answer);
+    CComPort port;
+    ASSERT_TRUE(port.Open(server.Url(), 115200)) << port.GetLastErrorText();
+    server.Flood();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int timeoutMs : {0, 300})
+    {
+        SCOPED_TRACE(timeoutMs);
+        uint8_t byte = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(port.Read(&byte, 1, timeoutMs));
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        // The flood never ends: only the deadline can end the read (with a
+        // margin for a busy machine, far below the seconds the flood held it).
+        EXPECT_LT(tookMs, timeoutMs + 700);
+    }
+    // The unit's bytes amid the flood still come through.
+    server.Send({'o', 'k'});
+    EXPECT_EQ(ReadAll(port, 2, 2000), (Bytes{'o', 'k'}));
+}
+
+TEST(Rfc2217Port, NoDataGoesWhileTheServerSaysSuspend)
+{
+    FakeServer server(FakeServer::Mode::Answer);
+    CComPort port;
+    ASSERT_TRUE(port.Open(server.Url(), 115200)) << port.GetLastErrorText();
+    port.SetWriteBound(300, false);
+    server.Send(Notice(108, 0)); // FLOWCONTROL-SUSPEND
+    ASSERT_TRUE(port.Purge());   // the fence: the notice has arrived
+    const Bytes data = {'a', 'b'};
+    EXPECT_FALSE(port.Write(data.data(), 2)); // held until the write's bound
+    EXPECT_FALSE(port.HasPortFailed());       // a held write is not a lost port
+    EXPECT_TRUE(server.Data().empty());
+
+    server.Send(Notice(109, 0)); // FLOWCONTROL-RESUME
+    ASSERT_TRUE(port.Purge());
+    ASSERT_TRUE(port.Write(data.data(), 2));
+    ASSERT_TRUE(server.WaitForData(2));
+    EXPECT_EQ(server.Data(), data);
 }
 
 TEST(SocketPort, ABytesStreamWithoutLineControl)

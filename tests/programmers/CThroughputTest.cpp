@@ -44,4 +44,18 @@ TEST(Throughput, NewTextsAtMostFourTimesASecondFromWhatWasAcknowledged)
     EXPECT_EQ(text, "10.0 kB/s, 0:00 left");
 }
 
+TEST(Throughput, NeverShowsMoreThanTheLineCarries)
+{
+    // Acknowledgements for bytes already on their way when the measurement
+    // began: 4,000 bytes in the first 0.25 s would be 16 kB/s on an 11.5 kB/s line.
+    CThroughput throughput;
+    const Clock::time_point t0 = Clock::now();
+    throughput.Start(t0);
+    wxString text;
+    ASSERT_TRUE(throughput.Update(4000, 115200, t0 + milliseconds(250), text));
+    EXPECT_EQ(text, "11.5 kB/s, 0:10 left");
+    EXPECT_DOUBLE_EQ(throughput.Rate(), CThroughput::kLineBytesPerSecond);
+    EXPECT_NEAR(throughput.SecondsLeft(), 111200 / 11520.0, 1e-9);
+}
+
 } // namespace

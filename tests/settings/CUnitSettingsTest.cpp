@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -408,4 +409,32 @@ TEST_F(SettingsPty, RestoreWritesOnlyReportedKeysWithTheUnitsOwnBytes)
     EXPECT_EQ((std::vector<wxString>{"restore user settings", "2 of 2 settings restored",
                                      "restore user settings complete"}),
               log.Lines());
+}
+
+TEST_F(SettingsPty, AConfirmationCutByTheEndOfItsWaitStillCounts)
+{
+    // Over a network a line arrives in pieces: the first half of Main.Volume's
+    // confirmation comes within its wait, the rest after it.
+    CUnitSettings settings;
+    std::string second;
+    Retrieve(settings, "Main.Volume=-35\r\nSource8.Name=x\r\n", "v1.41", false, &second);
+    ASSERT_EQ(2u, settings.GetReportedCount());
+    std::thread unit(
+        [&]
+        {
+            peer.ReceiveUntil("Main.Volume=-35\r", 3000);
+            peer.Send("Main.Vol");
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            peer.Send("ume=-35\r\n");
+            peer.ReceiveUntil("Source8.Name=x\r", 3000);
+            peer.Send("Source8.Name=x\r\n");
+        });
+    std::atomic<int> none{0};
+    RecordingSink progress(none);
+    LogCapture log;
+    EXPECT_EQ(2, settings.RestoreToUnit(port, progress, false));
+    unit.join();
+    EXPECT_TRUE(log.Contains("settings confirmed late (after their wait of 50 ms)"));
+    EXPECT_TRUE(log.Contains("2 of 2 settings restored"));
+    EXPECT_TRUE(log.Contains("restore user settings complete"));
 }

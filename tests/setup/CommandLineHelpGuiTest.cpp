@@ -47,7 +47,12 @@ protected:
         for (wxWindow* child : dialog->GetChildren())
         {
             if (auto* text = dynamic_cast<wxStaticText*>(child))
-                seen.texts.push_back(text->GetLabel());
+            {
+                // Where the description wraps depends on the screen and the font.
+                wxString label = text->GetLabel();
+                label.Replace("\n", " ");
+                seen.texts.push_back(label);
+            }
             else if (auto* button = dynamic_cast<wxButton*>(child))
                 seen.buttons.push_back(button->GetId());
         }
@@ -111,13 +116,13 @@ TEST_F(CommandLineHelpTest, UnknownArgumentShowsEveryOptionAndEndsTheRun)
         "-mcu <file> [video config]",
         "Program MCU from file.",
         "-dsp <master file> [slave file]",
-        "Program DSP board from file(s).\n<master file> can be \"NULL\" to only program slave DSP.",
+        "Program DSP board from file(s). <master file> can be \"NULL\" to only program slave DSP.",
         "-hx400 <file>",
         "Program HX400 from file.",
         "-hx450 <file>",
         "Program HX450 from file.",
         "-log-settings",
-        "Perform additional logging when transfering user settings.",
+        "Perform additional logging when transferring user settings.",
         "-fast",
         "Skip save/restore of user settings and automatically exit after program from file.",
         "-trace <file>",

@@ -81,7 +81,7 @@ TEST_F(PortPage, OffersAutoDetectThenThePortsInCharacterOrder)
 
     wxStaticText* label = Control<wxStaticText>("ID_STATICTEXT2");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->GetLabel(), "COM Port");
+    EXPECT_EQ(label->GetLabel(), "Serial Port");
     wxStaticText* message = Control<wxStaticText>("ID_STATICTEXT1");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetLabel(), ComPortPanel::GetText());

@@ -57,10 +57,14 @@ TEST(SerialDeviceWin32, OpenFailuresSayWhy)
 {
     // Wine lets a second program open a port that one holds (Windows does
     // not): what the system answers then is mapped here.
-    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorText(ERROR_ACCESS_DENIED).StartsWith("access denied"));
+    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorAdvice(ERROR_ACCESS_DENIED)
+                    .Text()
+                    .StartsWith("access denied"));
+    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorAdvice(ERROR_SHARING_VIOLATION)
+                    .Text()
+                    .StartsWith("access denied"));
     EXPECT_TRUE(
-        CSerialDeviceWin32::OpenErrorText(ERROR_SHARING_VIOLATION).StartsWith("access denied"));
-    EXPECT_TRUE(CSerialDeviceWin32::OpenErrorText(ERROR_FILE_NOT_FOUND).StartsWith("not found"));
+        CSerialDeviceWin32::OpenErrorAdvice(ERROR_FILE_NOT_FOUND).Text().StartsWith("not found"));
 
     CSerialDeviceWin32 device;
     wxString why;
@@ -69,7 +73,9 @@ TEST(SerialDeviceWin32, OpenFailuresSayWhy)
 
     CComPort port;
     EXPECT_FALSE(port.Open("COM199", 115200));
-    EXPECT_NE(port.GetLastErrorText().Find("not found"), wxNOT_FOUND) << port.GetLastErrorText();
+    // The port's name is on the log line already: the reason does not repeat
+    // it as the device path it was opened by.
+    EXPECT_TRUE(port.GetLastErrorText().StartsWith("not found")) << port.GetLastErrorText();
 }
 
 TEST(SerialDeviceWin32, TwoDigitPortsAreOpenedByTheirDevicePath)

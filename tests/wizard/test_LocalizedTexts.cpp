@@ -4,10 +4,13 @@
 // ports that could not be opened in its singular and plural forms. English,
 // with no catalogue, stays as written.
 
+#include "AgreementText.h"
 #include "CNotFoundStep.h"
 #include "CThroughput.h"
 #include "CUpgradeSetup.h"
+#include "SerialDevicePosix.h"
 #include "TranslatedMessageBox.h"
+#include "VersionTables.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,88 @@ TEST(LocalizedTexts, PortsNotOpenedAreCountedInTheRightForm)
         const wxString text = CNotFoundStep::GetPortFailureText(setup);
         EXPECT_TRUE(text.EndsWith(wxString::FromUTF8(c.line) + "\n")) << text;
     }
+}
+
+// The most important sentence of the not-found page, why the port could not
+// be opened and what to do, is German in German; the log keeps English.
+TEST(LocalizedTexts, NotFoundPageGivesThePermissionReasonInGerman)
+{
+    CSerialDevicePosix::DeviceAccess access;
+    access.path = "/dev/ttyUSB0";
+    access.kernelName = "ttyUSB0";
+    access.mode = 020660;
+    access.owner = "root";
+    access.group = "dialout";
+    access.groupJoinable = true;
+    access.inGroup = CSerialDevicePosix::GroupMembership::Listed;
+    access.serialGroup = "dialout";
+    const CPortOpenAdvice advice = CSerialDevicePosix::AccessDeniedAdvice(access);
+    CUpgradeSetup setup;
+    setup.m_portOpenFailures.push_back({"/dev/ttyUSB0", advice.Text(), advice});
+
+    Catalogue german("de");
+    ASSERT_TRUE(german.Loaded());
+    EXPECT_EQ(CNotFoundStep::GetPortFailureText(setup),
+              wxString::FromUTF8("\n/dev/ttyUSB0 konnte nicht geöffnet werden: Zugriff verweigert; "
+                                 "der Benutzer wurde der Gruppe dialout erst nach der Anmeldung "
+                                 "hinzugefügt: Melden Sie sich ab und wieder an.\n"));
+    EXPECT_EQ(advice.Text(), "permission denied; the user joined the group dialout after logging "
+                             "in: log out and in again");
+}
+
+// Texts the program builds from parts, in German: each part has its German
+// text, so nothing English is left between them. The marked texts alone are
+// checked against the catalogue by Translations.GermanCatalogueCoversTheTemplate.
+TEST(LocalizedTexts, TextsBuiltFromPartsAreGermanThroughout)
+{
+    using M = CSerialDevicePosix::GroupMembership;
+    Catalogue german("de");
+    ASSERT_TRUE(german.Loaded());
+
+    // Every reason a port gives, with every fix: no English part is left.
+    std::vector<CPortOpenAdvice> advices;
+    for (bool owns : {false, true})
+        for (bool joinable : {false, true})
+            for (mode_t mode : {0600, 0640, 0660, 0000})
+                for (M in : {M::None, M::Listed, M::Active})
+                {
+                    CSerialDevicePosix::DeviceAccess access;
+                    access.path = "/dev/ttyUSB0";
+                    access.kernelName = "ttyUSB0";
+                    access.mode = 020000 | mode;
+                    access.userOwns = owns;
+                    access.owner = "root";
+                    access.group = joinable ? "dialout" : "root";
+                    access.groupJoinable = joinable;
+                    access.inGroup = access.inSerialGroup = in;
+                    access.serialGroup = "dialout";
+                    advices.push_back(CSerialDevicePosix::AccessDeniedAdvice(access));
+                }
+    const char* englishWords[] = {"denied", " the ", " user", "log out", "add ",
+                                  "give ",  "only",  "which", "keep",    "belongs"};
+    for (const CPortOpenAdvice& advice : advices)
+    {
+        const wxString text = advice.UserText();
+        for (const char* word : englishWords)
+            EXPECT_EQ(text.Find(word), wxNOT_FOUND) << text;
+    }
+
+    // The versions dialog: headings German, names of models and boards as given.
+    const wxString mcu = BuildMcuVersionTable() + BuildDspVersionTable();
+    for (const char* english : {"MCU Versions", "<b>Model</b>", "Digital Tuner", "DSP Versions"})
+        EXPECT_EQ(mcu.Find(english), wxNOT_FOUND) << english;
+    EXPECT_NE(mcu.Find("MCU-Versionen"), wxNOT_FOUND);
+    EXPECT_NE(mcu.Find("R544"), wxNOT_FOUND);
+
+    // The module names of the finished page's table.
+    EXPECT_EQ(wxGetTranslation("Main"), "Hauptsystem");
+
+    // The agreement names the buttons the German dialog shows.
+    const wxString agreement = AgreementHtmlFor("de");
+    EXPECT_NE(agreement.Find(wxString::FromUTF8("„Ich stimme zu“")), wxNOT_FOUND);
+    EXPECT_NE(agreement.Find(wxString::FromUTF8("„Ich lehne ab“")), wxNOT_FOUND);
+    EXPECT_EQ(agreement.Find("I Agree"), wxNOT_FOUND);
+    EXPECT_EQ(wxString(AgreementHtmlFor("en")), wxString(AgreementHtml));
 }
 
 } // namespace

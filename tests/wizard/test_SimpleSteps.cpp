@@ -4,6 +4,7 @@
 #include "CFinishedStep.h"
 #include "CUpgradeSetup.h"
 #include "LogCapture.h"
+#include "RestoreCommand.h"
 #include "SimplePanel.h"
 #include "StepTestDialog.h"
 #include "TestPump.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 
 #include <memory>
 
@@ -293,8 +296,7 @@ TEST_F(SimpleSteps, SettingsFileRestoredOnlyWhenReadWrittenAndConfirmed)
 // settings are and how to write them later.
 TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
 {
-    const wxString note = "Start the loader with -restore-settings and this file to write them "
-                          "later.";
+    const wxString note = "To write them to the unit later, run this command:";
     SelectWithResults({{MODULE_MAIN, "Program OK"}});
     const std::vector<wxString> summary = {"Summary of results:", "Module", "Result",
                                            m_setup.m_selected.GetModuleName(MODULE_MAIN),
@@ -317,6 +319,20 @@ TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
                     "The settings are saved in:", "/home/ann/R544_SN1_20261216-010000.txt", note}),
               FinishedTexts());
 
+    {
+        // Below the note, the whole command, selectable for copying.
+        std::unique_ptr<CUpgradeStep> step = Create("CFinishedStep");
+        wxWindow* page = step->CreatePanel(m_dialog);
+        auto* command = dynamic_cast<wxTextCtrl*>(page->FindWindow("restoreCommand"));
+        ASSERT_NE(command, nullptr);
+        EXPECT_FALSE(command->IsEditable());
+        EXPECT_EQ(command->GetValue(), RestoreCommand(wxStandardPaths::Get().GetExecutablePath(),
+                                                      "/home/ann/R544_SN1_20261216-010000.txt"));
+        EXPECT_TRUE(command->GetValue().EndsWith(
+            " -restore-settings /home/ann/R544_SN1_20261216-010000.txt"));
+        page->Destroy();
+    }
+
     m_setup.m_settingsBackupFile.clear(); // the backup could not be written
     EXPECT_EQ(with({"User settings: 100 of 615 restored."}), FinishedTexts());
 
@@ -330,6 +346,20 @@ TEST_F(SimpleSteps, FinishedSaysSoWhenSettingsWereNotConfirmed)
                                      "Settings restored: 0", "User settings: 0 of 615 restored.",
                                      "The settings are saved in:", "old.txt", note, kRestart}),
               FinishedTexts());
+}
+
+// The command is one the shell takes whole, whatever the paths hold.
+TEST(RestoreCommandTest, QuotesWhatTheShellWouldSplitOrExpand)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ann/R544_SN1.txt", "/usr/bin/rxx4-loader -restore-settings /home/ann/R544_SN1.txt"},
+        {"/home/ann/My Settings.txt",
+         "/usr/bin/rxx4-loader -restore-settings '/home/ann/My Settings.txt'"},
+        {"/tmp/ann's $HOME.txt",
+         "/usr/bin/rxx4-loader -restore-settings '/tmp/ann'\\''s $HOME.txt'"},
+    };
+    for (const auto& [file, command] : cases)
+        EXPECT_EQ(RestoreCommand("/usr/bin/rxx4-loader", file), command);
 }
 
 // The not-found page logs its text. In a run that ends by itself it also asks
@@ -362,13 +392,13 @@ TEST_F(SimpleSteps, NotFoundLogsItsTextAndEndsARunThatEndsByItself)
         {
             EXPECT_FALSE(m_dialog->m_lastCloseCouldVeto);
         }
-        EXPECT_EQ(log.Lines(),
-                  std::vector<wxString>{
-                      "not found page: No RXX4 was found. Please double check the connection "
-                      "to the PC and the COM port selection.  Using the power switch at the back "
-                      "of the unit, turn off the power, wait at least 5 seconds, turn the power "
-                      "back on, and then wait at least another 5 seconds. Press the previous "
-                      "button to retry."});
+        EXPECT_EQ(
+            log.Lines(),
+            std::vector<wxString>{
+                "not found page: No RXX4 was found. Please double-check the connection "
+                "to the PC and the COM port selection.  Using the power switch at the back "
+                "of the unit, turn off the power, wait at least 5 seconds, turn the power "
+                "back on, and then wait at least another 5 seconds. Press Previous to retry."});
         page->Destroy();
     }
 }

@@ -152,7 +152,7 @@ TEST(UpgradeWithRetry, AnswersDecideWhereTheWizardGoesAndTheUnitSettlesAfterEver
             const RetryAnswers::Asked& asked = answers.m_asked[i];
             EXPECT_EQ(asked.caption, "Firmware Load Error - Retry?");
             EXPECT_EQ(asked.message,
-                      "An error has occured loading the DSP firmware.  Do you want to "
+                      "An error has occurred loading the DSP firmware.  Do you want to "
                       "retry?\n\nPress Yes to retry.\nPress No to proceed to the next "
                       "step.\nPress Cancel to terminate remaining steps.");
             EXPECT_EQ(asked.style & (wxYES_NO | wxCANCEL | wxICON_ERROR),

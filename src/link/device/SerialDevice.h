@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortOpenAdvice.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -38,6 +40,19 @@ public:
     // Whether bit rate changes and breaks reach the line (not over raw TCP,
     // socket://, where SetBitRate and the breaks do nothing).
     virtual bool CanControlLine() const { return true; }
+    // For a serial server on the network: "HOST:PORT" as the user wrote it,
+    // and the round trip to it in milliseconds, measured when the port was
+    // opened without the unit's help. Empty and 0 for a local port.
+    virtual wxString ServerAddress() const { return wxString(); }
+    virtual int RoundTripMs() const { return 0; }
+    // Whether the connection to such a server ended (it cannot come back by
+    // itself; a new Open makes a new one). False for a local port.
+    virtual bool ConnectionLost() const { return false; }
+    // The reason of the last failed Open in parts, for a page in the user's
+    // language (its Text() is the errorText Open gave). Empty after a
+    // successful Open, and for a device that gives its reasons in errorText
+    // alone (then that text is shown as it is).
+    const CPortOpenAdvice& GetOpenAdvice() const { return m_openAdvice; }
 
     // A closed device of this platform.
     static std::unique_ptr<CSerialDevice> Create();
@@ -45,4 +60,19 @@ public:
     static void Enumerate(wxArrayString& ports);
     // The path to open for a port name as the user wrote it.
     static wxString PathForName(const wxString& name);
+
+protected:
+    // Notes why Open failed (advice) and sets errorText to its English text;
+    // returns false, for "return Fail(...)" in Open.
+    bool Fail(const CPortOpenAdvice& advice, wxString& errorText)
+    {
+        m_openAdvice = advice;
+        errorText = advice.Text();
+        return false;
+    }
+    // For a successful Open.
+    void ClearAdvice() { m_openAdvice = CPortOpenAdvice(); }
+
+private:
+    CPortOpenAdvice m_openAdvice;
 };

@@ -5,9 +5,11 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/translation.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -47,6 +49,114 @@ bool SpeedCode(int rate, speed_t& code)
     return false;
 }
 
+} // namespace
+
+namespace
+{
+
+// The fixes for a device that refused the user. The commands are complete, so
+// the user can copy them; $USER is left for the shell to fill in.
+const char* const kPermissionDenied = wxTRANSLATE("permission denied");
+const char* const kJoinGroup =
+    wxTRANSLATE("the device belongs to the group <GROUP>: add the user to it (sudo adduser $USER "
+                "<GROUP>), then log out and in again");
+const char* const kLogInAgain =
+    wxTRANSLATE("the user joined the group <GROUP> after logging in: log out and in again");
+const char* const kOwnDevice = wxTRANSLATE("the device belongs to the user, but its mode <MODE> "
+                                           "does not allow reading and writing: chmod u+rw "
+                                           "<DEVICE>");
+const char* const kOnlyOwner =
+    wxTRANSLATE("only the owner <OWNER> may use the device (mode <MODE>): give its group <GROUP> "
+                "access with sudo chmod 660 <DEVICE>");
+const char* const kOnlyOwnerJoin =
+    wxTRANSLATE("only the owner <OWNER> may use the device (mode <MODE>): give its group <GROUP> "
+                "access with sudo chmod 660 <DEVICE>, add the user to that group (sudo adduser "
+                "$USER <GROUP>), then log out and in again");
+const char* const kOnlyOwnerLogIn =
+    wxTRANSLATE("only the owner <OWNER> may use the device (mode <MODE>): give its group <GROUP> "
+                "access with sudo chmod 660 <DEVICE>, then log out and in again (the user joined "
+                "the group after logging in)");
+const char* const kGiveToSerialGroup =
+    wxTRANSLATE("the device belongs to the group <GROUP>, which is not for users: give it to the "
+                "group <SERIAL> with sudo chgrp <SERIAL> <DEVICE> && sudo chmod 660 <DEVICE> "
+                "(to keep this after the adapter is plugged in again, add a udev rule: <UDEV>)");
+const char* const kGiveToSerialGroupJoin =
+    wxTRANSLATE("the device belongs to the group <GROUP>, which is not for users: give it to the "
+                "group <SERIAL> with sudo chgrp <SERIAL> <DEVICE> && sudo chmod 660 <DEVICE> "
+                "(to keep this after the adapter is plugged in again, add a udev rule: <UDEV>), "
+                "add the user to the group <SERIAL> (sudo adduser $USER <SERIAL>), then log out "
+                "and in again");
+const char* const kGiveToSerialGroupLogIn =
+    wxTRANSLATE("the device belongs to the group <GROUP>, which is not for users: give it to the "
+                "group <SERIAL> with sudo chgrp <SERIAL> <DEVICE> && sudo chmod 660 <DEVICE> "
+                "(to keep this after the adapter is plugged in again, add a udev rule: <UDEV>), "
+                "then log out and in again (the user joined the group <SERIAL> after logging in)");
+
+const char* const kInUse = wxTRANSLATE("in use by another program");
+const char* const kNoSuchFile = wxTRANSLATE("no such file or directory");
+const char* const kNoSuchDevice = wxTRANSLATE("no such device");
+const char* const kNoSuchAddress = wxTRANSLATE("no such device or address");
+const char* const kUnplugged = wxTRANSLATE("the adapter was unplugged or the port name is wrong");
+const char* const kNotSerial = wxTRANSLATE("not a serial device");
+const char* const kUnsupportedRate = wxTRANSLATE("unsupported bit rate <RATE>");
+const char* const kCannotConfigure = wxTRANSLATE("cannot configure the port: <SYSTEM>");
+
+bool ReadsAndWrites(mode_t mode, mode_t read, mode_t write)
+{
+    return (mode & read) != 0 && (mode & write) != 0;
+}
+
+} // namespace
+
+CPortOpenAdvice CSerialDevicePosix::AccessDeniedAdvice(const DeviceAccess& access)
+{
+    using M = GroupMembership;
+    const char* fix = nullptr;
+    if (access.userOwns)
+    {
+        // The owner's own bits decide; when they allow it, something else
+        // (an access list, a security module) refused: no guess at a fix.
+        if (!ReadsAndWrites(access.mode, S_IRUSR, S_IWUSR))
+            fix = kOwnDevice;
+    }
+    else if (!access.groupJoinable)
+    {
+        // root, tty or a group without a name: joining it is no fix. The
+        // device goes to the system's group for serial ports instead.
+        fix = access.inSerialGroup == M::None     ? kGiveToSerialGroupJoin
+              : access.inSerialGroup == M::Listed ? kGiveToSerialGroupLogIn
+                                                  : kGiveToSerialGroup;
+    }
+    else if (!ReadsAndWrites(access.mode, S_IRGRP, S_IWGRP))
+    {
+        fix = access.inGroup == M::None     ? kOnlyOwnerJoin
+              : access.inGroup == M::Listed ? kOnlyOwnerLogIn
+                                            : kOnlyOwner;
+    }
+    else if (access.inGroup == M::None)
+    {
+        fix = kJoinGroup;
+    }
+    else if (access.inGroup == M::Listed)
+    {
+        fix = kLogInAgain;
+    }
+    CPortOpenAdvice advice(kPermissionDenied, fix);
+    const wxString udev = wxString::Format("echo 'KERNEL==\"%s\", GROUP=\"%s\", MODE=\"0660\"' | "
+                                           "sudo tee /etc/udev/rules.d/70-rxx4-serial.rules",
+                                           access.kernelName, access.serialGroup);
+    advice.Set("<DEVICE>", access.path)
+        .Set("<GROUP>", access.group)
+        .Set("<OWNER>", access.owner)
+        .Set("<MODE>", wxString::Format("%03o", static_cast<unsigned>(access.mode & 0777)))
+        .Set("<SERIAL>", access.serialGroup)
+        .Set("<UDEV>", udev);
+    return advice;
+}
+
+namespace
+{
+
 // Whether the process is in group gid now (its primary or one of its
 // supplementary groups).
 bool ProcessInGroup(gid_t gid)
@@ -78,79 +188,67 @@ bool UserListedInGroup(const struct group& gr)
     return false;
 }
 
-} // namespace
-
-wxString CSerialDevicePosix::AccessDeniedText(const wxString& path, mode_t mode,
-                                              const wxString& owner, const wxString& group,
-                                              GroupMembership membership)
+CSerialDevicePosix::GroupMembership Membership(const struct group* gr)
 {
-    wxString text = "permission denied";
-    if (group.empty())
-        return text;
-    // The group's members may read and write the device: joining it is the fix.
-    // Where the group has no access (mode 600), joining would not help.
-    const bool groupMayUse = (mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-    if (!groupMayUse)
-    {
-        return text + wxString::Format("; the group %s that owns the device may not use it "
-                                       "either (owner %s, mode %03o): an administrator must "
-                                       "give access to it (for example sudo chmod 660 %s, or "
-                                       "a udev rule)",
-                                       group, owner, static_cast<unsigned>(mode & 0777), path);
-    }
-    switch (membership)
-    {
-    case GroupMembership::None:
-        return text + wxString::Format("; the device belongs to the group %s: add the user to it "
-                                       "(sudo adduser $USER %s), then log out and in again",
-                                       group, group);
-    case GroupMembership::Listed:
-        return text + wxString::Format("; the user was added to the group %s that owns the "
-                                       "device after logging in: log out and in again",
-                                       group);
-    case GroupMembership::Active:
-        break;
-    }
-    return text;
+    if (gr == nullptr)
+        return CSerialDevicePosix::GroupMembership::None;
+    if (ProcessInGroup(gr->gr_gid))
+        return CSerialDevicePosix::GroupMembership::Active;
+    if (UserListedInGroup(*gr))
+        return CSerialDevicePosix::GroupMembership::Listed;
+    return CSerialDevicePosix::GroupMembership::None;
 }
 
-namespace
-{
-
-// Why a device could not be opened, and what the user can do about it, in
-// words for the log line that names the port (so the path is not repeated).
-// A permission problem is almost always a missing group membership (dialout on
-// Debian): name the group that owns the device, and how to join it.
-wxString AccessDeniedText(const wxString& path)
+// Why a device refused the user, and what the user can do about it. A
+// permission problem is almost always a missing group membership (dialout on
+// Debian, uucp elsewhere): name the group that owns the device and how to
+// join it, or how to give the device to that group.
+CPortOpenAdvice AccessDenied(const wxString& path)
 {
     struct stat st;
     if (::stat(path.fn_str(), &st) != 0)
-        return "permission denied";
-    const struct group* gr = ::getgrgid(st.st_gid);
-    if (gr == nullptr)
-        return "permission denied";
+        return CPortOpenAdvice(kPermissionDenied);
+    CSerialDevicePosix::DeviceAccess access;
+    access.path = path;
+    access.mode = st.st_mode;
+    access.userOwns = st.st_uid == ::geteuid();
     const struct passwd* pw = ::getpwuid(st.st_uid);
-    const wxString owner =
+    access.owner =
         pw != nullptr ? wxString::FromUTF8(pw->pw_name) : wxString::Format("%u", st.st_uid);
-    CSerialDevicePosix::GroupMembership membership = CSerialDevicePosix::GroupMembership::None;
-    if (ProcessInGroup(st.st_gid))
-        membership = CSerialDevicePosix::GroupMembership::Active;
-    else if (UserListedInGroup(*gr))
-        membership = CSerialDevicePosix::GroupMembership::Listed;
-    return CSerialDevicePosix::AccessDeniedText(path, st.st_mode, owner,
-                                                wxString::FromUTF8(gr->gr_name), membership);
+    const struct group* gr = ::getgrgid(st.st_gid);
+    access.group =
+        gr != nullptr ? wxString::FromUTF8(gr->gr_name) : wxString::Format("%u", st.st_gid);
+    access.groupJoinable =
+        gr != nullptr && st.st_gid != 0 && access.group != "tty" && access.group != "root";
+    access.inGroup = Membership(gr);
+    // The device's own name (links such as /dev/serial/by-id/... resolved),
+    // which a udev rule matches.
+    char* real = ::realpath(path.fn_str(), nullptr);
+    const wxString realPath = real != nullptr ? wxString(real, wxConvFile) : path;
+    std::free(real);
+    access.kernelName = realPath.AfterLast('/');
+    const struct group* serial = ::getgrnam("dialout");
+    if (serial == nullptr)
+        serial = ::getgrnam("uucp");
+    access.serialGroup = serial != nullptr ? wxString::FromUTF8(serial->gr_name) : "dialout";
+    access.inSerialGroup = Membership(serial);
+    return CSerialDevicePosix::AccessDeniedAdvice(access);
 }
 
-wxString OpenErrorText(const wxString& path, int err)
+CPortOpenAdvice OpenError(const wxString& path, int err)
 {
     if (err == EACCES || err == EPERM)
-        return AccessDeniedText(path);
+        return AccessDenied(path);
     if (err == EBUSY || err == EWOULDBLOCK)
-        return "in use by another program";
+        return CPortOpenAdvice(kInUse);
     // No such path, or a device node whose hardware is gone.
-    if (err == ENOENT || err == ENODEV || err == ENXIO)
-        return ErrnoText(err) + "; the adapter was unplugged or the port name is wrong";
-    return ErrnoText(err);
+    if (err == ENOENT)
+        return CPortOpenAdvice(kNoSuchFile, kUnplugged);
+    if (err == ENODEV)
+        return CPortOpenAdvice(kNoSuchDevice, kUnplugged);
+    if (err == ENXIO)
+        return CPortOpenAdvice(kNoSuchAddress, kUnplugged);
+    return CPortOpenAdvice::SystemText(ErrnoText(err));
 }
 
 // UART drivers (8250 above all) register a fixed number of ports whether or not
@@ -233,35 +331,39 @@ bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& error
     CloseFd();
     speed_t code;
     if (!SpeedCode(bitRate, code))
-    {
-        errorText = wxString::Format("unsupported bit rate %d", bitRate);
-        return false;
-    }
+        return Fail(
+            CPortOpenAdvice(kUnsupportedRate).Set("<RATE>", wxString::Format("%d", bitRate)),
+            errorText);
     // Non-blocking, so that neither the open (carrier detect) nor a read blocks:
     // every wait is a poll() with its own time-out.
     const int fd = ::open(path.fn_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-    {
-        errorText = OpenErrorText(path, errno);
-        return false;
-    }
+        return Fail(OpenError(path, errno), errorText);
     if (!::isatty(fd))
     {
-        errorText = "not a serial device";
         ::close(fd);
-        return false;
+        return Fail(CPortOpenAdvice(kNotSerial), errorText);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
-        errorText = OpenErrorText(path, errno == EWOULDBLOCK ? EBUSY : errno);
+        const int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
-        return false;
+        return Fail(OpenError(path, err), errorText);
+    }
+    // A program that holds the port in exclusive mode without a lock keeps
+    // everyone out but root (whom the kernel lets in): ask the kernel, so that
+    // root does not talk over the other program either.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+    {
+        ::close(fd);
+        return Fail(OpenError(path, EBUSY), errorText);
     }
     if (::ioctl(fd, TIOCEXCL) != 0)
     {
-        errorText = OpenErrorText(path, errno);
+        const int err = errno;
         ::close(fd);
-        return false;
+        return Fail(OpenError(path, err), errorText);
     }
     m_fd = fd;
 
@@ -280,9 +382,9 @@ bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& error
     if (cfsetispeed(&tio, code) != 0 || cfsetospeed(&tio, code) != 0 ||
         ::tcsetattr(m_fd, TCSANOW, &tio) != 0)
     {
-        errorText = "cannot configure the port: " + ErrnoText(errno);
+        const int err = errno;
         CloseFd();
-        return false;
+        return Fail(CPortOpenAdvice(kCannotConfigure).Set("<SYSTEM>", ErrnoText(err)), errorText);
     }
 
     // DTR on (the unit's interface is powered from it), RTS off. A pseudo-terminal
@@ -292,6 +394,7 @@ bool CSerialDevicePosix::Open(const wxString& path, int bitRate, wxString& error
     bits = TIOCM_RTS;
     ::ioctl(m_fd, TIOCMBIC, &bits);
     errorText.clear();
+    ClearAdvice();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "NetworkPort.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace
@@ -32,6 +33,10 @@ std::vector<uint8_t> Value32(uint32_t v)
 }
 
 constexpr int kChunk = 4096;
+// Once a read's time is up, how many more chunks of the server's own traffic
+// it takes while looking for data that is already there: a bound, so that a
+// flood of telnet commands cannot hold the read.
+constexpr int kLatePumps = 16;
 
 } // namespace
 
@@ -47,6 +52,7 @@ bool CSerialDeviceRfc2217::Open(const wxString& path, int bitRate, wxString& err
     if (!m_connection.Connect(address.host, address.port, CTcpConnection::kConnectTimeoutMs,
                               errorText))
         return false;
+    m_address = path.Mid(path.Find("://") + 3);
 
     m_willSent[CTelnetStream::kOptionBinary] = true;
     m_doSent[CTelnetStream::kOptionBinary] = true;
@@ -87,8 +93,14 @@ bool CSerialDeviceRfc2217::Open(const wxString& path, int bitRate, wxString& err
     // protocol: ask for none (they are dropped anyway when they come).
     SendComPort(kSetLineStateMask, {0});
     SendComPort(kSetModemStateMask, {0});
+    // The server confirms the bit rate as soon as it has set its port: one
+    // round trip through the network, without the unit.
+    const auto asked = std::chrono::steady_clock::now();
     if (!SetRate(bitRate, errorText))
         return false;
+    m_roundTripMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - asked)
+                                         .count());
     const uint32_t dataSize = m_answers[kSetDataSize];
     const uint32_t parity = m_answers[kSetParity];
     const uint32_t stopSize = m_answers[kSetStopSize];
@@ -137,6 +149,7 @@ bool CSerialDeviceRfc2217::SetRate(int bitRate, wxString& errorText)
             return false;
         }
     }
+    m_pacer.SetBitRate(bitRate);
     return true;
 }
 
@@ -243,6 +256,10 @@ void CSerialDeviceRfc2217::Handle(const Event& event, size_t dataAt)
             m_lastValue[command].assign(event.payload.begin() + 1, event.payload.end());
             if (command == kPurgeData && m_purging)
                 m_dataPos = std::max(m_dataPos, std::min(dataAt, m_data.size()));
+            if (command == kFlowControlSuspend)
+                m_suspended = true;
+            if (command == kFlowControlResume)
+                m_suspended = false;
         }
         break;
     }
@@ -312,6 +329,7 @@ int CSerialDeviceRfc2217::ReadSome(unsigned char* buffer, int size, int timeoutM
     if (size <= 0)
         return -1;
     const CDeadline deadline(timeoutMs);
+    int latePumps = 0;
     for (;;)
     {
         if (m_dataPos < m_data.size())
@@ -322,7 +340,10 @@ int CSerialDeviceRfc2217::ReadSome(unsigned char* buffer, int size, int timeoutM
             return static_cast<int>(count);
         }
         // Only the server's own traffic may have come: wait on for the unit's
-        // bytes until the time is up (with time-out 0, until nothing is there).
+        // bytes until the time is up (with time-out 0, until nothing is
+        // there), and past it only for a few chunks already queued.
+        if (deadline.Expired() && ++latePumps > kLatePumps)
+            return 0;
         const int pumped = Pump(deadline.RemainingMs());
         if (pumped < 0)
             return -1;
@@ -341,13 +362,25 @@ bool CSerialDeviceRfc2217::WriteAll(const unsigned char* data, int length, int t
     std::vector<uint8_t> escaped;
     while (written < length)
     {
-        const int chunk = std::min(kChunk, length - written);
+        const int chunk = std::min(m_pacer.PieceBytes(), length - written);
+        // The line's time, and the server's word to hold on.
+        for (;;)
+        {
+            const int waitMs = m_suspended ? 20 : m_pacer.WaitMs(chunk);
+            if (waitMs == 0)
+                break;
+            if (deadline.Expired())
+                return false;
+            if (!Idle(std::min(waitMs, deadline.RemainingMs())))
+                return false;
+        }
         escaped.clear();
         CTelnetStream::EscapeData(data + written, static_cast<size_t>(chunk), escaped);
         int sent = 0;
         if (SendRaw(escaped, deadline.RemainingMs(), &sent))
         {
             written += chunk;
+            m_pacer.Sent(chunk);
             continue;
         }
         // A 0xFF whose first half went is complete as soon as the next send
@@ -371,6 +404,7 @@ bool CSerialDeviceRfc2217::Purge()
     m_purging = true;
     const bool answered = Ask(kPurgeData, {kPurgeBoth}, nullptr);
     m_purging = false;
+    m_pacer.Discard();
     if (!answered)
         m_dataPos = m_data.size();
     return answered;
@@ -378,12 +412,27 @@ bool CSerialDeviceRfc2217::Purge()
 
 bool CSerialDeviceRfc2217::SetBreak()
 {
+    // As a local port's break, this one follows the data before it onto the
+    // line rather than cutting it off.
+    const CDeadline drained(m_pacer.DrainMs());
+    while (!drained.Expired())
+    {
+        if (!Idle(drained.RemainingMs()))
+            return false;
+    }
     return SendComPort(kSetControl, {kBreakOn});
 }
 
 bool CSerialDeviceRfc2217::ClearBreak()
 {
     return SendComPort(kSetControl, {kBreakOff});
+}
+
+bool CSerialDeviceRfc2217::Idle(int ms)
+{
+    // What arrives meanwhile is kept for the next read; the server's notices
+    // (flow control) take effect.
+    return Pump(std::max(ms, 0)) >= 0;
 }
 
 void CSerialDeviceRfc2217::Fail()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinePacer.h"
 #include "SerialDevice.h"
 #include "TcpConnection.h"
 #include "TelnetStream.h"
@@ -25,11 +26,24 @@
 // dropped, the bytes after it are kept.
 //
 // Reads and writes carry the unit's bytes with 0xFF escaped; the server's own
-// telnet traffic (option requests, line-state and modem-state notices,
-// flow-control suspend and resume) is taken out before the protocol sees
-// anything. Time-outs count from when the bytes reach the program, as on a
-// local port; a time-out of 0 takes what has arrived. A connection that the
-// server closes, or that breaks, reads and writes as a port that went away.
+// telnet traffic (option requests, line-state and modem-state notices) is
+// taken out before the protocol sees anything. Time-outs count from when the
+// bytes reach the program, as on a local port; a time-out of 0 takes what has
+// arrived. A timed read ends at its deadline however much telnet traffic
+// keeps coming (a server that floods NOPs cannot stretch it). A connection
+// that the server closes, or that breaks, reads and writes as a port that
+// went away.
+//
+// Writes take the line's time (CLinePacer at the bit rate set): a write
+// returns when a local port's would, with at most CLinePacer::kInFlightMs of
+// line time still on its way, so that waits sized for the line hold and a
+// purge or break is not queued behind the data. A break waits until the data
+// before it has left the line, as a local port's does. While the server says
+// FLOWCONTROL-SUSPEND no data goes until its FLOWCONTROL-RESUME, or the
+// write's time-out (the write then fails, the connection stays).
+//
+// The round trip (RoundTripMs) is the time the server took to confirm the bit
+// rate at Open: a telnet exchange that needs no unit.
 //
 // One thread at a time.
 class CSerialDeviceRfc2217 : public CSerialDevice
@@ -44,6 +58,8 @@ public:
     static constexpr uint8_t kSetStopSize = 4;
     static constexpr uint8_t kSetControl = 5;
     static constexpr uint8_t kSetLineStateMask = 10;
+    static constexpr uint8_t kFlowControlSuspend = 8;
+    static constexpr uint8_t kFlowControlResume = 9;
     static constexpr uint8_t kSetModemStateMask = 11;
     static constexpr uint8_t kPurgeData = 12;
     static constexpr uint8_t kServerReply = 100;
@@ -65,6 +81,9 @@ public:
     bool Purge() override;
     bool SetBreak() override;
     bool ClearBreak() override;
+    wxString ServerAddress() const override { return m_address; }
+    int RoundTripMs() const override { return m_roundTripMs; }
+    bool ConnectionLost() const override { return m_failed || !m_connection.IsOpen(); }
 
 private:
     // Takes what the server sent within timeoutMs (0: what is there): data to
@@ -83,6 +102,14 @@ private:
     bool WaitForAnswer(uint8_t command, uint32_t seen, int timeoutMs);
     bool SetRate(int bitRate, wxString& errorText);
     void Fail();
+    // Waits (taking what the server sends) for ms, or less when the server
+    // sent something; false when the connection ended.
+    bool Idle(int ms);
+
+    CLinePacer m_pacer;
+    wxString m_address;
+    int m_roundTripMs = 0;
+    bool m_suspended = false; // FLOWCONTROL-SUSPEND until FLOWCONTROL-RESUME
 
     CTcpConnection m_connection;
     CTelnetStream m_telnet;

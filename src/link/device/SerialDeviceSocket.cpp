@@ -1,18 +1,31 @@
 #include "SerialDeviceSocket.h"
 
+#include "CDeadline.h"
 #include "LogText.h"
 #include "NetworkPort.h"
 
 #include <wx/log.h>
 
-bool CSerialDeviceSocket::Open(const wxString& path, int /*bitRate*/, wxString& errorText)
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+bool CSerialDeviceSocket::Open(const wxString& path, int bitRate, wxString& errorText)
 {
     NetworkPort::Address address;
     if (!NetworkPort::Parse(path, address, errorText))
         return false;
     m_name = path;
-    return m_connection.Connect(address.host, address.port, CTcpConnection::kConnectTimeoutMs,
-                                errorText);
+    m_address = path.Mid(path.Find("://") + 3);
+    m_pacer.SetBitRate(bitRate);
+    const auto asked = std::chrono::steady_clock::now();
+    if (!m_connection.Connect(address.host, address.port, CTcpConnection::kConnectTimeoutMs,
+                              errorText))
+        return false;
+    m_roundTripMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - asked)
+                                         .count());
+    return true;
 }
 
 void CSerialDeviceSocket::SayNoLineControl()
@@ -25,9 +38,10 @@ void CSerialDeviceSocket::SayNoLineControl()
                  LogText(m_name));
 }
 
-bool CSerialDeviceSocket::SetBitRate(int /*bitRate*/)
+bool CSerialDeviceSocket::SetBitRate(int bitRate)
 {
     SayNoLineControl();
+    m_pacer.SetBitRate(bitRate);
     return m_connection.IsOpen();
 }
 
@@ -42,7 +56,33 @@ int CSerialDeviceSocket::ReadSome(unsigned char* buffer, int size, int timeoutMs
 bool CSerialDeviceSocket::WriteAll(const unsigned char* data, int length, int timeoutMs,
                                    int& written)
 {
-    return m_connection.Send(data, length, timeoutMs, written);
+    written = 0;
+    const CDeadline deadline(timeoutMs);
+    while (written < length)
+    {
+        const int piece = std::min(m_pacer.PieceBytes(), length - written);
+        const int waitMs = m_pacer.WaitMs(piece);
+        if (waitMs > 0)
+        {
+            if (deadline.Expired())
+                return false;
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::min(waitMs, deadline.RemainingMs())));
+            continue;
+        }
+        int sent = 0;
+        const bool ok = m_connection.Send(data + written, piece, deadline.RemainingMs(), sent);
+        written += sent;
+        m_pacer.Sent(sent);
+        if (!ok)
+        {
+            // Not a slow server but a connection that broke.
+            if (!deadline.Expired())
+                m_connection.Close();
+            return false;
+        }
+    }
+    return m_connection.IsOpen();
 }
 
 bool CSerialDeviceSocket::Purge()

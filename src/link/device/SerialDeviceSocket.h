@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinePacer.h"
 #include "SerialDevice.h"
 #include "TcpConnection.h"
 
@@ -11,6 +12,11 @@
 // 9600 bit/s, is refused above (CComPort::CanControlLine). Purge discards what
 // has arrived. A connection that ends reads and writes as a port that went
 // away.
+//
+// Writes take the line's time at the bit rate last asked for (CLinePacer),
+// as over rfc2217://: the server's line is expected to run at the speed the
+// program would set. The round trip (RoundTripMs) is the time the connection
+// took to be accepted, the only exchange with the server that needs no unit.
 //
 // One thread at a time.
 class CSerialDeviceSocket : public CSerialDevice
@@ -24,9 +30,16 @@ public:
     bool SetBreak() override;
     bool ClearBreak() override;
     bool CanControlLine() const override { return false; }
+    wxString ServerAddress() const override { return m_address; }
+    int RoundTripMs() const override { return m_roundTripMs; }
+    bool ConnectionLost() const override { return !m_connection.IsOpen(); }
 
 private:
     void SayNoLineControl();
+
+    CLinePacer m_pacer;
+    wxString m_address;
+    int m_roundTripMs = 0;
 
     CTcpConnection m_connection;
     wxString m_name;

@@ -3,6 +3,7 @@
 
 #include "CDeadline.h"
 
+#include <wx/translation.h>
 #include <wx/wxcrt.h>
 
 #include <algorithm>
@@ -137,21 +138,24 @@ void CSerialDeviceWin32::SortPortNames(wxArrayString& ports)
         ports.Add(n);
 }
 
-wxString CSerialDeviceWin32::OpenErrorText(DWORD error)
+CPortOpenAdvice CSerialDeviceWin32::OpenErrorAdvice(DWORD error)
 {
     switch (error)
     {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-        return "access denied: another program holds the port; close it and try again";
+        return CPortOpenAdvice(wxTRANSLATE("access denied"),
+                               wxTRANSLATE("another program holds the port: close it and try "
+                                           "again"));
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_UNIT:
     case ERROR_DEV_NOT_EXIST:
-        return "not found: the adapter was unplugged or the port name is wrong";
+        return CPortOpenAdvice(wxTRANSLATE("not found"),
+                               wxTRANSLATE("the adapter was unplugged or the port name is wrong"));
     default:
-        return SystemText(error);
+        return CPortOpenAdvice::SystemText(SystemText(error));
     }
 }
 
@@ -220,26 +224,23 @@ bool CSerialDeviceWin32::Open(const wxString& path, int bitRate, wxString& error
     CloseHandle();
     if (bitRate <= 0)
     {
-        errorText = wxString::Format("unsupported bit rate %d", bitRate);
-        return false;
+        return Fail(CPortOpenAdvice(wxTRANSLATE("unsupported bit rate <RATE>"))
+                        .Set("<RATE>", wxString::Format("%d", bitRate)),
+                    errorText);
     }
     // Exclusive (no sharing), an existing device, synchronous.
     const HANDLE handle = ::CreateFileW(path.wc_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-    {
-        errorText = OpenErrorText(::GetLastError());
-        return false;
-    }
+        return Fail(OpenErrorAdvice(::GetLastError()), errorText);
     m_handle = handle;
     DCB current;
     ZeroMemory(&current, sizeof current);
     current.DCBlength = sizeof current;
     if (!::GetCommState(m_handle, &current))
     {
-        errorText = "not a serial device";
         CloseHandle();
-        return false;
+        return Fail(CPortOpenAdvice(wxTRANSLATE("not a serial device")), errorText);
     }
     // Queues of 64 KiB for receiving and 1 KiB for sending; then the line
     // settings from zero (nothing of the port's previous user survives) and a
@@ -249,11 +250,14 @@ bool CSerialDeviceWin32::Open(const wxString& path, int bitRate, wxString& error
     if (!::SetupComm(m_handle, 65536, 1024) || !ApplyState(LineSettings(bitRate)) ||
         !ApplyTimeouts(timeouts))
     {
-        errorText = "cannot configure the port: " + SystemText(::GetLastError());
+        const DWORD error = ::GetLastError();
         CloseHandle();
-        return false;
+        return Fail(CPortOpenAdvice(wxTRANSLATE("cannot configure the port: <SYSTEM>"))
+                        .Set("<SYSTEM>", SystemText(error)),
+                    errorText);
     }
     errorText.clear();
+    ClearAdvice();
     return true;
 }
 

@@ -29,8 +29,9 @@ public:
     // a total of timeoutMs, or for 0 "return at once with what is queued"
     // (interval MAXDWORD, both totals 0). The write part stays as it is.
     static void SetReadTimeouts(COMMTIMEOUTS& record, int timeoutMs);
-    // Why CreateFileW refused a port, for the log line that names it.
-    static wxString OpenErrorText(DWORD error);
+    // Why CreateFileW refused a port and what to do, for the log line that
+    // names it (Text()) and the page the user reads (UserText()).
+    static CPortOpenAdvice OpenErrorAdvice(DWORD error);
     // Appends the values of type REG_SZ under key, in the registry's order.
     static void ReadPortNames(HKEY key, wxArrayString& ports);
     // Orders port names by their text, and names that differ only in their

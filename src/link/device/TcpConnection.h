@@ -11,6 +11,9 @@
 // Small writes go out at once (TCP_NODELAY): the unit's protocol is a chain
 // of short queries and one-byte acknowledgements, and Nagle's algorithm
 // meeting the server's delayed acknowledgement would add some 40 ms to each.
+// The send buffer is small (kSendBufferBytes): the devices pace their writes
+// at the line's speed, and a stalled server must not swallow a megabyte that
+// a later break or purge would queue behind.
 //
 // One implementation per platform (TcpConnectionPosix.cpp here). One thread
 // at a time.
@@ -19,6 +22,9 @@ class CTcpConnection
 public:
     // How long a serial server may take to accept a connection.
     static constexpr int kConnectTimeoutMs = 5000;
+    // Far more than the line time the devices let go ahead (a few seconds at
+    // 115200 bit/s), so that a long round trip does not slow the line.
+    static constexpr int kSendBufferBytes = 64 * 1024;
 
     CTcpConnection() = default;
     ~CTcpConnection(); // closes

@@ -102,6 +102,7 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
         {
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
             m_socket = fd;
             break;
         }

@@ -141,6 +141,8 @@ bool CTcpConnection::Connect(const wxString& host, int port, int timeoutMs, wxSt
             const BOOL on = TRUE;
             ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
                          sizeof on);
+            ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&kSendBufferBytes),
+                         sizeof kSendBufferBytes);
             m_socket = static_cast<Socket>(s);
             break;
         }

@@ -8,11 +8,33 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
+
 namespace
 {
 // Replies longer than two bytes are not a boot ROM's: read a few more than
 // that so that they show as such.
 constexpr int kStatusReadMax = 256;
+// How long an echo that missed its window is still looked for on a network
+// port, so that the log can say it came late.
+constexpr int kLateLookMs = 500;
+
+// Reads what came on the port within ms and logs it when it holds the echo.
+void LookForLateEcho(CComPort& port, int ms, int windowMs, const CDeadline& sent)
+{
+    unsigned char byte = 0;
+    const CDeadline look(ms);
+    while (port.IsOpen() && port.Read(&byte, 1, nullptr, look.RemainingMs()))
+    {
+        if (byte == CBootRom::kStay9600)
+        {
+            wxLogMessage("late answer from the boot ROM on %s: echo %d ms after the speed "
+                         "command, after its window of %d ms; not taken",
+                         LogText(port.GetPortName()), sent.ElapsedMs(), windowMs);
+            return;
+        }
+    }
+}
 
 // Writes one byte to a port that takes part; a port that does not take it
 // (a peer that stopped reading, an adapter pulled out) cannot be where the
@@ -60,11 +82,18 @@ bool CBootRom::Sync(CPatientLink& link)
     }
     if (!port.WriteByte(kStay9600))
         return false;
-    if (!link.Pause(kSyncPauseMs))
+    // A cable's window, widened by a network server's round trip.
+    const int windowMs = kSyncPauseMs + port.AnswerSlackMs();
+    const CDeadline sent(windowMs);
+    if (!link.Pause(windowMs))
         return false;
     // Only an echo that is already there counts.
     if (!link.ExpectByte(kStay9600, 0))
+    {
+        if (port.IsNetwork() && !link.Stopped())
+            LookForLateEcho(port, kLateLookMs, windowMs, sent);
         return false;
+    }
     if (!port.WriteByte(kReadStatus))
         return false;
     unsigned char status[kStatusReadMax];
@@ -92,10 +121,19 @@ int CBootRom::Probe(const std::vector<CComPort*>& given, const StopCheck& stop)
         if (!SleepUnlessStopped(kFillerPauseMs, stopped))
             return -1;
     }
+    int slackMs = 0;
+    for (CComPort* port : ports)
+    {
+        if (port != nullptr && port->IsOpen())
+            slackMs = std::max(slackMs, port->AnswerSlackMs());
+    }
     for (CComPort* port : ports)
         SendTo(port, kStay9600);
-    if (!SleepUnlessStopped(kSyncPauseMs, stopped))
+    const int windowMs = kSyncPauseMs + slackMs;
+    const CDeadline sent(windowMs);
+    if (!SleepUnlessStopped(windowMs, stopped))
         return -1;
+    std::vector<CComPort*> silent; // network ports without the echo
 
     for (size_t i = 0; i < ports.size(); ++i)
     {
@@ -106,7 +144,11 @@ int CBootRom::Probe(const std::vector<CComPort*>& given, const StopCheck& stop)
             continue;
         // Only an echo that is already there counts.
         if (!port->ExpectByte(kStay9600, 0))
+        {
+            if (port->IsNetwork())
+                silent.push_back(port);
             continue;
+        }
         if (!SendTo(port, kReadStatus))
             continue;
         CPatientLink link(*port, stop);
@@ -117,6 +159,13 @@ int CBootRom::Probe(const std::vector<CComPort*>& given, const StopCheck& stop)
             return -1;
         if (IsReadyStatus(reply, received))
             return static_cast<int>(i);
+    }
+    const CDeadline look(kLateLookMs);
+    for (CComPort* port : silent)
+    {
+        if (stopped())
+            return -1;
+        LookForLateEcho(*port, look.RemainingMs(), windowMs, sent);
     }
     return -1;
 }

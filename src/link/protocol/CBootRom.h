@@ -10,6 +10,11 @@
 // else on the line (a running main firmware, nothing at all) answers
 // differently or not at all.
 //
+// The echo's window (kSyncPauseMs) is a cable's: a serial server on the
+// network widens it by its round trip (CComPort::AnswerSlackMs). On a network
+// port an echo that misses it is still looked for a moment and logged as late
+// ("late answer from the boot ROM on <port>: ..."), never taken.
+//
 // Sync talks to one port (the main load, after a power cycle); Probe to
 // several ports at once (the port search), each byte going to every port
 // before the common pause, so that a probe over eight ports takes no longer

@@ -3,8 +3,8 @@
 #include "CByteTrace.h"
 #include "CDeadline.h"
 #include "LogText.h"
-#include "PortList.h"
 #include "PortFactory.h"
+#include "PortList.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
@@ -37,19 +37,59 @@ bool CComPort::Open(const wxString& portName, int bitRate)
     const wxString path = PortFactory::OpenPathFor(portName);
     if (!device->Open(path, bitRate, error))
     {
+        m_lastAdvice = device->GetOpenAdvice();
+        if (m_lastAdvice.IsEmpty())
+            m_lastAdvice = CPortOpenAdvice::SystemText(error);
         // A bare name ("-com unit") is looked for in the system's device
-        // folder: say where, or the user looks for the mistake in the wrong place.
-        m_lastError = path == portName ? error : path + ": " + error;
+        // folder: say where, or the user looks for the mistake in the wrong
+        // place. A Windows port opened as \\.\COM10 is where its name says:
+        // the log line names it once.
+        if (path != portName && path != "\\\\.\\" + portName)
+            m_lastAdvice.WithPath(path);
+        m_lastError = m_lastAdvice.Text();
         return false;
     }
     m_device = std::move(device);
     m_portName = portName;
     m_openedAt = std::chrono::steady_clock::now();
     m_lastError.clear();
+    m_lastAdvice = CPortOpenAdvice();
     m_readTimeout = 1000;
     m_bitRate = bitRate;
+    m_answerSlackMs = std::max(m_device->RoundTripMs(), 0);
     CByteTrace::PortOpened(m_portName, bitRate);
+    if (m_answerSlackMs > 0)
+    {
+        wxLogMessage("round trip to %s %d ms: answer windows widened by %d ms",
+                     LogText(m_device->ServerAddress()), m_answerSlackMs, m_answerSlackMs);
+    }
     return true;
+}
+
+bool CComPort::IsNetwork() const
+{
+    return m_device && !m_device->ServerAddress().empty();
+}
+
+bool CComPort::ReconnectIfLost()
+{
+    if (!m_device)
+        return false;
+    // A purge between attempts clears the port's failure, not the end of
+    // the connection: the device knows that.
+    if (!m_portFailed && !m_device->ConnectionLost())
+        return true;
+    if (!IsNetwork())
+        return false;
+    // The server is still there when only the connection dropped (another
+    // client took the port, a network hiccup): a retry starts on a new one.
+    const wxString name = m_portName;
+    const int bitRate = m_bitRate;
+    wxLogMessage("reconnecting to %s", LogText(name));
+    if (Open(name, bitRate))
+        return true;
+    wxLogMessage("error opening %s: %s", LogText(name), m_lastError);
+    return false;
 }
 
 void CComPort::Close()
@@ -60,6 +100,7 @@ void CComPort::Close()
     m_bufferPos = m_bufferEnd = 0;
     m_writeFailed = false;
     m_portFailed = false;
+    m_answerSlackMs = 0;
 }
 
 bool CComPort::IsOpen() const
@@ -329,10 +370,16 @@ void CComPort::PortFailed()
     if (m_portFailed)
         return;
     m_portFailed = true;
-    // A USB adapter pulled out, a device that hung up: every later read and
-    // write fails too, and the load that was running says only that it failed.
-    wxLogMessage("port %s went away: the device failed or hung up (a USB adapter unplugged?)",
-                 LogText(m_portName));
+    // A USB adapter pulled out, a device that hung up, a serial server that
+    // dropped the connection: every later read and write fails too, and the
+    // load that was running says only that it failed.
+    const wxString server = m_device ? m_device->ServerAddress() : wxString();
+    if (!server.empty())
+        wxLogMessage("port %s went away: the serial server at %s closed the connection",
+                     LogText(m_portName), LogText(server));
+    else
+        wxLogMessage("port %s went away: the device failed or hung up (a USB adapter unplugged?)",
+                     LogText(m_portName));
 }
 
 bool CComPort::Purge()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortOpenAdvice.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -60,6 +62,22 @@ public:
     // port and an rfc2217:// one, false for a raw TCP port (socket://), over
     // which they succeed without effect (logged once). False when closed.
     bool CanControlLine() const;
+    // For a port on a serial server on the network: the round trip measured
+    // when it was opened (ms), by which the answer windows that are sized for
+    // a cable (detection's model answer, the boot ROM's echo, a setting's
+    // confirmation) are widened. Open logs it once ("round trip to HOST:PORT
+    // 84 ms: answer windows widened by 84 ms") when it is 1 ms or more. 0 for
+    // a local port or a closed one.
+    int AnswerSlackMs() const { return m_answerSlackMs; }
+    // Whether the open port is a serial server on the network.
+    bool IsNetwork() const;
+    // For a network port whose connection was lost (HasPortFailed, or the
+    // connection ended since, also after a Purge cleared the failure): opens it
+    // again by the same name at the same bit rate, logged ("reconnecting to
+    // ..." and, on failure, "error opening ...: <reason>"). True when the
+    // port is usable afterwards: it had not failed, or the reconnect worked.
+    // A local port that failed is left as it is (false).
+    bool ReconnectIfLost();
     // The name given to the last successful Open (empty when never opened).
     const wxString& GetPortName() const { return m_portName; }
     // Why the last Open failed and what to do, as a short lower-case text that
@@ -71,6 +89,10 @@ public:
     // that was looked for under /dev/ starts with that path ("/dev/unit: no
     // such file or directory; ..."). Empty after a successful Open.
     const wxString& GetLastErrorText() const { return m_lastError; }
+    // The same reason in parts, for a page in the user's language
+    // (UserText()); its Text() is GetLastErrorText(). Empty after a
+    // successful Open.
+    const CPortOpenAdvice& GetLastOpenAdvice() const { return m_lastAdvice; }
 
     // Changes only the bit rate of the open port.
     bool SetBaudRate(int bitRate);
@@ -92,7 +114,9 @@ public:
     bool HasWriteFailed() const { return m_writeFailed; }
     // Whether the port itself failed since it was opened or last purged: a
     // read or write error or a hang-up (a USB adapter unplugged), not a peer
-    // that was slow or silent. Logged once ("port ... went away: ...").
+    // that was slow or silent. Logged once ("port ... went away: ...", for a
+    // network port "... went away: the serial server at HOST:PORT closed the
+    // connection").
     bool HasPortFailed() const { return m_portFailed; }
     // Writes the low 8 bits of value as one byte.
     bool WriteByte(int value);
@@ -173,11 +197,13 @@ private:
     std::unique_ptr<CSerialDevice> m_device; // null when closed
     wxString m_portName;
     std::chrono::steady_clock::time_point m_openedAt; // time base of the byte trace
+    CPortOpenAdvice m_lastAdvice;
     wxString m_lastError;
     int m_readTimeout = 1000;
     int m_waitMaxLines = kDefaultWaitMaxLines;
     int m_waitMaxTotalMs = kDefaultWaitMaxTotalMs;
     int m_bitRate = 0;
+    int m_answerSlackMs = 0;
     int m_writeMarginMs = kDefaultWriteMarginMs;
     bool m_writeWithLineTime = true;
     bool m_writeFailed = false; // see Write

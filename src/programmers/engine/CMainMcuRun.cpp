@@ -74,6 +74,16 @@ CMainMcuRun::Outcome CMainMcuRun::Run()
     {
         if (Stopped())
             return Outcome::Stopped;
+        // A raw TCP port cannot reach the boot ROM that a power cycle
+        // leaves: waiting for one would only time out.
+        CComPort& port = *m_setup.m_port;
+        if (port.IsOpen() && !port.CanControlLine())
+        {
+            wxLogMessage("no retry after a power cycle through %s: a raw TCP port cannot see "
+                         "the unit's boot ROM; use rfc2217:// or a local port",
+                         LogText(port.GetPortName()));
+            return Outcome::Cancelled;
+        }
         const bool retry = m_feedback.AskPowerCycleRetry();
         if (Stopped())
             return Outcome::Stopped;
@@ -83,6 +93,8 @@ CMainMcuRun::Outcome CMainMcuRun::Run()
             return Outcome::Cancelled;
         }
         wxLogMessage("retry selected");
+        // A network connection that dropped is made again before the attempt.
+        port.ReconnectIfLost();
         ok = m_programmer->RetryAfterPowerCycle();
     }
     if (Stopped())

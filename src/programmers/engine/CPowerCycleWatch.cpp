@@ -52,8 +52,9 @@ CPowerCycleWatch::Return CPowerCycleWatch::Wait(int timeoutMs)
     wxLogMessage("waiting for the unit to be switched off and on");
     // A loader that the failed attempt left running would be silent for a
     // while, then give way to the main firmware: that is no power cycle. The
-    // break takes the unit out of it first.
-    if (m_port.HasPortFailed())
+    // break takes the unit out of it first. A serial server whose connection
+    // dropped is connected again; a local port that went away stays gone.
+    if (!m_port.ReconnectIfLost())
         return Return::PortLost;
     m_port.SendBreak(kBreakMs);
     if (!link.Pause(std::min(kSettleMs, deadline.RemainingMs())))

@@ -13,7 +13,8 @@
 // Each probe is bounded by the time left, so the whole wait holds its
 // time-out even when the port's far end stops answering (a network serial
 // server): at most about 1.5 s over it (one boot ROM probe). A port that
-// went away ends the watch at once.
+// went away ends the watch at once; a serial server's connection that had
+// dropped before the watch began is made again first (CComPort::ReconnectIfLost).
 //
 // Holds references only; one thread (the load's). Logs what it found.
 

@@ -2,6 +2,7 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cmath>
 
 void CThroughput::Start(Clock::time_point now)
@@ -19,9 +20,11 @@ bool CThroughput::Update(uint64_t done, uint64_t total, Clock::time_point now, w
     if (seconds <= 0)
         return false;
     m_lastText = now;
-    const double rate = static_cast<double>(done) / seconds;
+    const double rate = std::min(static_cast<double>(done) / seconds, kLineBytesPerSecond);
     const uint64_t left = total > done ? total - done : 0;
-    text = Format(rate, static_cast<double>(left) / rate);
+    m_rate = rate;
+    m_secondsLeft = static_cast<double>(left) / rate;
+    text = Format(rate, m_secondsLeft);
     return true;
 }
 

@@ -4,7 +4,10 @@
 // pages show them under their gauge: "10.9 kB/s, 0:12 left".
 //
 // The rate is the bytes the unit has acknowledged since Start, over the time
-// since Start; the time left is what remains at that rate. Update answers
+// since Start, and never more than the loaders' line can carry (115200 bit/s,
+// 8N1: 11,520 bytes a second): the first acknowledgements may come for bytes
+// that were already on their way when the measurement began, which would show
+// a rate above the line's. The time left is what remains at that rate. Update answers
 // whether the page's line is due for a new text: at most every 250 ms, so a
 // caller may report every block without flooding the page.
 //
@@ -20,6 +23,7 @@ class CThroughput
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kRefreshMs = 250;
+    static constexpr double kLineBytesPerSecond = 11520.0;
 
     // Begins a measurement at now; nothing is due until the first refresh time.
     void Start(Clock::time_point now);
@@ -32,8 +36,15 @@ public:
     // from an hour on, rounded up to whole seconds).
     static wxString Format(double bytesPerSecond, double secondsLeft);
 
+    // The rate (bytes a second) and time left (seconds) of the last text that
+    // Update gave; 0 and -1 before the first.
+    double Rate() const { return m_rate; }
+    double SecondsLeft() const { return m_secondsLeft; }
+
 private:
     bool m_started = false;
     Clock::time_point m_start;
     Clock::time_point m_lastText;
+    double m_rate = 0;
+    double m_secondsLeft = -1;
 };

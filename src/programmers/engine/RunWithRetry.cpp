@@ -12,6 +12,8 @@ LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFee
     const auto stopped = [&feedback] { return feedback.ShouldStop(); };
     for (;;)
     {
+        // A network connection that dropped is made again before the attempt.
+        port.ReconnectIfLost();
         const bool loaded = programmer.Load(result);
         // Whatever happened, the unit leaves the loader and its main firmware
         // restarts before anyone talks to it again. Without an open port

@@ -21,7 +21,9 @@ enum class LoadOutcome
 // restarts its main firmware: a 50 ms break on port, a 2000 ms pause (in
 // slices that ask feedback.ShouldStop) and the port's input discarded (not
 // when the port is not open: nothing to settle). After
-// a failed attempt feedback.AskRetry(moduleText) decides. result holds the
+// a failed attempt feedback.AskRetry(moduleText) decides. Before every
+// attempt a network port whose connection dropped is reconnected
+// (CComPort::ReconnectIfLost). result holds the
 // last attempt's summary text. Stopped as soon as feedback.ShouldStop() is
 // true after an attempt, during the pause, or after the question.
 LoadOutcome RunWithRetry(CModuleProgrammer& programmer, CComPort& port, CLoadFeedback& feedback,

@@ -68,7 +68,7 @@ bool CModuleLoadStep::DoUpgrade()
     m_setup->m_moduleResult[ModuleKind()] = result;
     if (!loaded && port.HasPortFailed())
     {
-        SetLabelText(m_page->m_status, PortLostStatusText(port.GetPortName()));
+        SetLabelText(m_page->m_status, PortLostStatusText(port.GetPortName(), port.IsNetwork()));
         RelayoutWindow(m_page);
         m_portLostShown = true;
     }

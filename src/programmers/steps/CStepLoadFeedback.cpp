@@ -87,9 +87,9 @@ bool CStepLoadFeedback::AskPowerCycleRetry()
     CComPort* port = m_step.m_setup != nullptr ? m_step.m_setup->m_port : nullptr;
     const bool portLost = port != nullptr && port->HasPortFailed();
     if (portLost)
-        ShowStatus(PortLostStatusText(port->GetPortName()));
+        ShowStatus(PortLostStatusText(port->GetPortName(), port->IsNetwork()));
     const int answer = m_step.ShowMessageBox(
-        _("An error has occured loading the Main firmware.\n\nUsing the power switch at the back "
+        _("An error has occurred loading the Main firmware.\n\nUsing the power switch at the back "
           "of the unit, turn off the power, wait at least 5 seconds, turn the power back on, and "
           "then wait at least another 5 seconds.  Press OK to retry."),
         _("Firmware Load Error - Retry?"), wxOK | wxCANCEL | wxICON_ERROR);

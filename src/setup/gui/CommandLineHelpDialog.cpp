@@ -1,9 +1,15 @@
 #include "CommandLineHelpDialog.h"
 
+#include "FitToScreen.h"
+
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+#include <vector>
 
 // "-h" has no handling of its own: like any argument the program does not know,
 // it brings up this dialog.
@@ -19,7 +25,7 @@ const CommandLineHelpDialog::Row CommandLineHelpDialog::Rows[ROW_COUNT] = {
     {wxTRANSLATE("-hx400 <file>"), wxTRANSLATE("Program HX400 from file.")},
     {wxTRANSLATE("-hx450 <file>"), wxTRANSLATE("Program HX450 from file.")},
     {wxTRANSLATE("-log-settings"),
-     wxTRANSLATE("Perform additional logging when transfering user settings.")},
+     wxTRANSLATE("Perform additional logging when transferring user settings.")},
     {wxTRANSLATE("-fast"), wxTRANSLATE("Skip save/restore of user settings and automatically exit "
                                        "after program from file.")},
     {wxTRANSLATE("-trace <file>"), wxTRANSLATE("Write every byte sent and received to <file>.")},
@@ -37,13 +43,38 @@ CommandLineHelpDialog::CommandLineHelpDialog()
              0, wxALL, 5);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
+    std::vector<wxStaticText*> descriptions;
     for (const Row& row : Rows)
     {
         grid->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(row.option)), 0, wxALL, 5);
-        grid->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(row.description)), 0, wxALL, 5);
+        descriptions.push_back(new wxStaticText(this, wxID_ANY, wxGetTranslation(row.description)));
+        grid->Add(descriptions.back(), 0, wxALL, 5);
     }
     box->Add(grid, 0, wxALL, 5);
 
     box->Add(new wxButton(this, wxID_OK), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    SetSizerAndFit(box);
+    SetSizer(box);
+
+    // The descriptions wrap at a readable measure, and narrower where the
+    // screen is (a small screen, a large font): the option column keeps its
+    // width, the descriptions take what is left.
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(index != wxNOT_FOUND ? static_cast<unsigned>(index) : 0u).GetClientArea();
+    int optionColumn = 0;
+    for (wxWindow* child : GetChildren())
+    {
+        if (auto* text = dynamic_cast<wxStaticText*>(child);
+            text != nullptr &&
+            std::find(descriptions.begin(), descriptions.end(), text) == descriptions.end())
+            optionColumn = std::max(optionColumn, text->GetBestSize().x);
+    }
+    // Margins of the grid, its cells and the window's frame.
+    const int margins = 60;
+    const int measure =
+        std::min(GetCharWidth() * kMeasureChars, area.width - optionColumn - margins);
+    for (wxStaticText* text : descriptions)
+        text->Wrap(std::max(measure, GetCharWidth() * 20));
+    Fit();
+    FitToScreen(this);
 }
