@@ -72,6 +72,8 @@ The unit (scenario key in brackets):
   --dsp-burn-ms MS         DSP loader: time to write its flash before the checksums [dsp_burn_ms]
   --power-on-ms MS         DSP.Version and Video.Version answer only this long after
                            Main.Power=On (default: always) [power_on_ms]
+  --off-ms MS              a power cycle (SIGUSR1) keeps the unit off this long: it
+                           hears no byte and sends none [off_ms] (0)
   --line-end cr|lf|crlf|lfcr   end of the lines the firmware sends [line_end] (crlf)
   --reply-case asis|upper|lower   letter case of keys in answers [reply_case]
   --ack-delay-ms MS        loaders send each block "OK" this late [ack_delay_ms]
@@ -151,6 +153,7 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
         {"--line-rate", "line_rate"},
         {"--dsp-burn-ms", "dsp_burn_ms"},
         {"--power-on-ms", "power_on_ms"},
+        {"--off-ms", "off_ms"},
         {"--ack-delay-ms", "ack_delay_ms"},
         {"--reply-delay-ms", "reply_delay_ms"},
         {"--unsolicited-every-ms", "unsolicited_every_ms"},

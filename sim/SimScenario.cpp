@@ -104,6 +104,8 @@ bool SimScenario::Apply(const json& j, std::string& error)
                 zn782mFlash = v.get<std::string>();
             else if (key == "power_on_ms")
                 powerOnMs = v.get<int>();
+            else if (key == "off_ms")
+                offMs = v.get<int>();
             else if (key == "dsp_burn_ms")
                 dspBurnMs = v.get<int>();
             else if (key == "line_end")

@@ -86,6 +86,7 @@ struct SimScenario
     std::string zn782mFlash = "erased";          // "erased", "zero" or a raw image file
     int dspBurnMs = 0;                           // DSP loader: time to write its flash
     int powerOnMs = -1; // DSP/Video versions answer only this long after power-on (-1: always)
+    int offMs = 0;      // a power cycle keeps the unit off (deaf and silent) this long
     std::string lineEnd = "\r\n";   // end of every line the firmware sends
     std::string replyCase = "asis"; // keys in replies: "asis", "upper", "lower"
     int64_t lineRate = 0;           // bytes per second each way (0: unpaced)

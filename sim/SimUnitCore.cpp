@@ -140,6 +140,9 @@ void SimUnitCore::ReadLine(double nowUs)
 
 void SimUnitCore::TakeByte(uint8_t byte, int baud)
 {
+    // A unit that is off hears nothing.
+    if (RealNowUs() < m_offUntilUs)
+        return;
     const int listening = m_part->ListeningBaud();
     if (baud == listening)
     {
@@ -165,6 +168,7 @@ void SimUnitCore::FlushIgnored()
 void SimUnitCore::PowerCycle()
 {
     Log("power_cycle");
+    m_offUntilUs = RealNowUs() + static_cast<int64_t>(m_scenario.offMs) * 1000;
     m_part->OnPowerLoss();
     m_output.Clear();
     m_state.powerOn = false;

@@ -79,6 +79,7 @@ private:
     std::unique_ptr<SimPart> m_next;
     std::chrono::steady_clock::time_point m_start;
     int64_t m_byteTimeUs = -1; // the clock while a byte is handed over
+    int64_t m_offUntilUs = 0;  // switched off until then (a power cycle with off_ms)
     // Bytes heard at a speed the part on the line does not listen at: one
     // "ignored" event per run of them.
     size_t m_ignored = 0;

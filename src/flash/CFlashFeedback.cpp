@@ -1,6 +1,7 @@
 #include "CFlashFeedback.h"
 
 #include "CFlashReport.h"
+#include "CPowerCycleWatch.h"
 #include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr auto kProbePause = std::chrono::milliseconds(1000);
 constexpr int kStopCheckMs = 100;
 
 std::string Utf8(const wxString& text)
@@ -183,13 +183,25 @@ bool CFlashFeedback::AskPowerCycleRetry()
         wxLogMessage("no power cycle within %d s", m_context.options.powerCycleWaitS);
         return false;
     }
-    // A pause before each probe, so that a unit still off is not asked in a tight loop.
-    for (auto slept = std::chrono::milliseconds(0); slept < kProbePause;
-         slept += std::chrono::milliseconds(kStopCheckMs))
+    // The unit is probed for its return, not loaded again and again: a load
+    // into a unit that was never switched off would fail the same way.
+    if (m_context.port == nullptr)
+        return false;
+    const int leftMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_context.powerCycleDeadline - now)
+            .count());
+    CPowerCycleWatch watch(*m_context.port, [] { return FlashStopRequested(); });
+    switch (watch.Wait(leftMs))
     {
-        if (FlashStopRequested())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+    case CPowerCycleWatch::Return::BootRom:
+    case CPowerCycleWatch::Return::MainFirmware:
+        break;
+    case CPowerCycleWatch::Return::TimedOut:
+        wxLogMessage("no power cycle within %d s", m_context.options.powerCycleWaitS);
+        return false;
+    case CPowerCycleWatch::Return::PortLost:
+    case CPowerCycleWatch::Return::Stopped:
+        return false;
     }
     m_context.report.Retry(m_context.unit, "main", ++m_context.mainRetries, "power cycle",
                            MainFailure());

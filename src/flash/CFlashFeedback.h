@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CComPort;
 class CFlashReport;
 struct FlashOptions;
 
@@ -25,7 +26,8 @@ struct FlashUnitContext
     bool mainImageBegun = false;
     // The current board load's first block went out.
     bool boardImageBegun = false;
-    int mainRetries = 0; // power-cycle retries of the main load so far
+    int mainRetries = 0;      // power-cycle retries of the main load so far
+    CComPort* port = nullptr; // the unit's open port, watched for its return
     std::chrono::steady_clock::time_point powerCycleDeadline{};
 };
 
@@ -62,8 +64,10 @@ public:
     // Retry while --retries allows (each one a retry event), then Cancel.
     RetryAnswer AskRetry(const wxString& moduleText) override;
     // Interactive: asks the person to switch the unit off and on and press
-    // Enter. Otherwise: "retry" after a second's pause until the power-cycle
-    // wait (from the first failure) has passed, then "give up".
+    // Enter. Otherwise the port is watched (CPowerCycleWatch) until the unit
+    // comes back from a power cycle, "retry" then; "give up" when the
+    // power-cycle wait (from the first failure) passes first or the port went
+    // away.
     bool AskPowerCycleRetry() override;
     // Yes with --accept-settings-loss, else No (the unit ends with status 4).
     bool AskLoadWithoutSettings(int missing, int total, const wxString& groups) override;

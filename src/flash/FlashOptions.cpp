@@ -216,6 +216,10 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
                 ok = false;
             }
         }
+        else if (word == "--build")
+            ok = take(options.build);
+        else if (word == "--allow-downgrade")
+            ok = flag(options.allowDowngrade);
         else if (word == "--dsp")
             ok = take(options.dspMaster);
         else if (word == "--dsp-slave")
@@ -303,9 +307,14 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
         return true;
     if (!PortsDistinct(options.ports, error))
         return false;
-    if (!options.videoConfig.empty() && options.mcuFile.empty())
+    if (!options.videoConfig.empty() && options.mcuFile.empty() && options.build.empty())
     {
-        error = "--video-config goes with --mcu";
+        error = "--video-config goes with --mcu or --build";
+        return false;
+    }
+    if (!options.build.empty() && !options.mcuFile.empty())
+    {
+        error = "--build and --mcu name two main firmwares; give one";
         return false;
     }
     if (!options.dspSlave.empty() && options.dspMaster.empty())
@@ -324,12 +333,12 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
         return false;
     }
     const bool loads = options.FromFiles() || !options.modules.empty();
-    if (options.detect && (loads || !options.restoreSettings.empty()))
+    if (options.detect && (loads || !options.restoreSettings.empty() || !options.build.empty()))
     {
         error = "--detect loads nothing; it does not go with module or settings options";
         return false;
     }
-    if (!options.restoreSettings.empty() && loads)
+    if (!options.restoreSettings.empty() && (loads || !options.build.empty()))
     {
         error = "--restore-settings writes settings only; it does not go with module options";
         return false;
@@ -357,7 +366,13 @@ const char* FlashUsageText()
            "      --modules LIST        built-in images to load: main,dsp,video (default:\n"
            "                            each whose built-in version is newer)\n"
            "      --mcu FILE            main firmware from an S-record file\n"
-           "      --video-config WORD   with --mcu: the configuration word (8 hex digits)\n"
+           "      --video-config WORD   with --mcu or --build: the configuration word\n"
+           "                            (8 hex digits; without it --mcu sends the file\n"
+           "                            byte for byte)\n"
+           "      --build NAME          a unit in recovery mode becomes this build\n"
+           "                            (MODEL_BOARD_TUNER, for example R544_ZN782M_XM)\n"
+           "      --allow-downgrade     also load by default a module whose version cannot\n"
+           "                            be compared with the built-in one\n"
            "      --dsp MASTER          DSP board from word-list files (NULL: slave only)\n"
            "      --dsp-slave FILE      with --dsp: the slave DSP's file\n"
            "      --hx400 FILE          HX400 video board from a raw image file\n"

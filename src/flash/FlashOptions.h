@@ -16,7 +16,9 @@ struct FlashOptions
     std::vector<std::string> ports;   // --port, in order, globs expanded; empty = every port
     bool detect = false;              // --detect
     std::string mcuFile;              // --mcu
-    std::string videoConfig;          // --video-config (with --mcu)
+    std::string videoConfig;          // --video-config (with --mcu or --build)
+    std::string build;                // --build (a unit in recovery mode)
+    bool allowDowngrade = false;      // --allow-downgrade
     std::string dspMaster;            // --dsp ("NULL": the slave only)
     std::string dspSlave;             // --dsp-slave
     std::string hx400File;            // --hx400

@@ -6,6 +6,7 @@
 #include "CFlashReport.h"
 #include "CFlashUnit.h"
 #include "CUpgradeSetup.h"
+#include "ExitStatus.h"
 #include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
@@ -32,17 +33,19 @@ namespace
 int Usage(const std::string& reason)
 {
     std::fprintf(stderr, "rxx4-flash: %s\n", reason.c_str());
-    return 2;
+    return ExitCode(ExitStatus::Usage);
 }
 
 // With several units: the first of these that any unit ended with.
 int CombinedStatus(const std::vector<int>& statuses)
 {
-    for (int wanted : {2, 5, 1, 4, CFlashUnit::kStatusPortNotOpened, 3})
+    for (ExitStatus wanted :
+         {ExitStatus::Usage, ExitStatus::Interrupted, ExitStatus::Failed,
+          ExitStatus::SettingsMissing, ExitStatus::PortNotOpened, ExitStatus::NotFound})
         for (int status : statuses)
-            if (status == wanted)
-                return wanted;
-    return 0;
+            if (status == ExitCode(wanted))
+                return status;
+    return ExitCode(ExitStatus::Done);
 }
 
 } // namespace
@@ -60,19 +63,19 @@ int main(int argc, char** argv)
     if (options.help)
     {
         std::fputs(FlashUsageText(), stdout);
-        return 0;
+        return ExitCode(ExitStatus::Done);
     }
     if (options.version)
     {
         std::printf("rxx4-flash %s\n", RXX4_VERSION);
-        return 0;
+        return ExitCode(ExitStatus::Done);
     }
 
     wxInitializer toolkit;
     if (!toolkit.IsOk())
     {
         std::fprintf(stderr, "rxx4-flash: cannot start the toolkit\n");
-        return 1;
+        return ExitCode(ExitStatus::Failed);
     }
     CFlashLog* log = new CFlashLog; // the process's log target from here on
     // A second Ctrl+C ends the run where it stands; the log still says so.

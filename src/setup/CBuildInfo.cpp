@@ -100,8 +100,8 @@ bool CBuildInfo::SetBuild(const wxString& build)
 
     // The ZN782M board comes in two variants; the configuration word's top
     // hexadecimal digit 1 marks the HX420, anything else is the HX450.
-    if (video == 3 && (m_hardwareConfig >> 28) != 1)
-        video = 4;
+    if (video == VIDEO_BOARD_HX420 && (m_hardwareConfig >> 28) != 1)
+        video = VIDEO_BOARD_HX450;
 
     if (video < 0 || tunerIndex < 0)
         return false;

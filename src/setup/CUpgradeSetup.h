@@ -53,7 +53,8 @@ public:
     // MCU image by m_build with m_hardwareConfig (false if the build has no image);
     // in recovery mode stops there with true; then the DSP image set by m_dspBoard
     // (false if that fails); then m_mainVersion, m_dspVersion and, for the ZN782
-    // (video index 2) or ZN782M (3, 4) boards, m_videoVersion from the catalogues.
+    // (VIDEO_BOARD_HX400) or ZN782M (VIDEO_BOARD_HX420, VIDEO_BOARD_HX450)
+    // boards, m_videoVersion from the catalogues.
     bool PrepareUpgradeSelection();
 
     // Reads the program's arguments once at start-up, before any window of the
@@ -64,17 +65,25 @@ public:
     //   -auto, -model <model>, -com <port>, -mcu <file> [video config],
     //   -dsp <master file|NULL> [slave file], -hx400 <file>, -hx450 <file>,
     //   -log-settings, -fast, -trace <file>, -restore-settings <file>.
+    // Module files are loaded as ModuleFiles.h says (also for rxx4-flash).
     // Help: an argument without "-", an unknown option word ("-h" too), an option
     // without its value, a model that is not one of ModelNames. Refused: a file
     // that its catalogue will not load, a configuration word that is not eight
     // hexadecimal digits, "-dsp" leaving no DSP image. The walk stops at the
-    // first of these; what the options before it changed stays changed.
+    // first of these; what the options before it changed stays changed. After
+    // the walk, also Refused: "-restore-settings" together with a module file,
+    // or with a file from which no setting can be taken
+    // (CheckRestoreSettingsFile). Each refusal is logged and kept in
+    // m_commandLineRefusal; nothing is printed here.
     // On POSIX a port is a device path and keeps its case; only a Windows-style
     // name ("com3") is upper-cased. Window-free.
     CommandLineOutcome ApplyCommandLine(int argc, const wxChar* const* argv);
 
-    // ApplyCommandLine, and on Help shows the command-line help dialog modally.
-    // True when the run may go on. GUI thread; defined in rxx4_setup_gui.
+    // ApplyCommandLine, and on Help shows the command-line help dialog modally;
+    // on Refused writes m_commandLineRefusal as one line to the standard error
+    // stream ("rxx4-loader: ..."), so the technician sees it where he typed
+    // the command. True when the run may go on. GUI thread; defined in
+    // rxx4_setup_gui.
     bool ParseCommandLine(int argc, const wxChar* const* argv);
 
     // Command line.
@@ -85,6 +94,8 @@ public:
     wxString m_forcedModel;     // "-model", upper case, one of ModelNames
     wxString m_commandLinePort; // "-com": the port page is skipped
     wxString m_traceFile;       // "-trace": every byte on the link is written there ("" = none)
+    wxString
+        m_commandLineRefusal; // why ApplyCommandLine refused the command line ("" = it did not)
 
     // "-restore-settings": write the user settings saved in this backup file to
     // the unit instead of loading firmware ("" = none).

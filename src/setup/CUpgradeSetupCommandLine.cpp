@@ -3,34 +3,20 @@
 #include "CUpgradeSetup.h"
 
 #include "LogText.h"
+#include "ModuleFiles.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
 
-#include <cstdio>
-
 namespace
 {
 
-// Why the run ends, in the log and as one line on the standard error stream:
-// the technician who typed the command sees it where he typed it.
-void Refuse(const wxString& text)
+// Why the run ends: logged, and kept for the front end, which tells the
+// technician where he typed the command.
+void Refuse(wxString& refusal, const wxString& text)
 {
     wxLogMessage(wxS("%s"), text);
-    std::fprintf(stderr, "rxx4-loader: %s\n", static_cast<const char*>(text.utf8_str()));
-    std::fflush(stderr);
-}
-
-// Loads a module file into a catalogue; a file that cannot be used ends the run,
-// and the log and the standard error stream say which and why.
-bool LoadModuleFile(CUpgradeData& data, const wxString& option, const wxString& path, int image)
-{
-    if (data.LoadFile(path, image))
-        return true;
-    const wxString why =
-        data.GetLoadError().empty() ? wxString(wxS("cannot be used")) : data.GetLoadError();
-    Refuse(wxString::Format(wxS("module file for -%s refused: %s %s"), option, LogText(path), why));
-    return false;
+    refusal = text;
 }
 
 // A Windows port name: "COM" and its number, in any letter case.
@@ -107,47 +93,35 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
         }
         else if (option == wxS("mcu") && valueFollows)
         {
-            if (!LoadModuleFile(m_mcuData, option, walk.Take(), 0))
-                return CommandLineOutcome::Refused;
-            wxString config;
-            if (walk.TakeSecondValue(config) &&
-                (!m_selected.ParseHardwareConfig(config) ||
-                 !m_mcuData.SetHardwareConfig(m_selected.m_hardwareConfig)))
+            const wxString path = walk.Take();
+            wxString config, error;
+            const bool withConfig = walk.TakeSecondValue(config);
+            if (!LoadMainModuleFile(*this, word, path, withConfig ? &config : nullptr, word, error))
             {
-                Refuse(wxString::Format(wxS("configuration word for -mcu refused: %s is not eight "
-                                            "hexadecimal digits"),
-                                        LogText(config)));
+                Refuse(m_commandLineRefusal, error);
                 return CommandLineOutcome::Refused;
             }
-            m_loadModule[MODULE_MAIN] = true;
-            m_programFromFile = true;
         }
         else if (option == wxS("dsp") && valueFollows)
         {
             // The master may be "NULL": only the slave DSP is loaded then.
-            if (!LoadModuleFile(m_dspData, option, walk.Take(), 0))
-                return CommandLineOutcome::Refused;
-            wxString slave;
-            if (walk.TakeSecondValue(slave) && !LoadModuleFile(m_dspData, option, slave, 1))
-                return CommandLineOutcome::Refused;
-            if (m_dspData.GetImageCount() == 0)
+            const wxString master = walk.Take();
+            wxString slave, error;
+            walk.TakeSecondValue(slave);
+            if (!LoadDspModuleFiles(*this, word, master, word, slave, error))
             {
-                Refuse(wxS("module files for -dsp refused: no DSP image in them"));
+                Refuse(m_commandLineRefusal, error);
                 return CommandLineOutcome::Refused;
             }
-            m_loadModule[MODULE_DSP] = true;
-            m_programFromFile = true;
         }
         else if ((option == wxS("hx400") || option == wxS("hx450")) && valueFollows)
         {
-            const bool hx400 = option == wxS("hx400");
-            CUpgradeData& data = hx400 ? static_cast<CUpgradeData&>(m_zn782Data)
-                                       : static_cast<CUpgradeData&>(m_zn782mData);
-            if (!LoadModuleFile(data, option, walk.Take(), 0))
+            wxString error;
+            if (!LoadVideoModuleFile(*this, word, option == wxS("hx400"), walk.Take(), error))
+            {
+                Refuse(m_commandLineRefusal, error);
                 return CommandLineOutcome::Refused;
-            m_selected.m_videoBoard = hx400 ? 2 : 4;
-            m_loadModule[MODULE_VIDEO_MCU] = true;
-            m_programFromFile = true;
+            }
         }
         else if (option == wxS("log-settings"))
             m_logSettings = true;
@@ -159,6 +133,24 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             m_restoreSettingsFile = walk.Take();
         else
             return CommandLineOutcome::Help;
+    }
+    // A restore writes settings only, and a file without a setting to write
+    // would only look like a restore: both end the run before it starts.
+    if (!m_restoreSettingsFile.empty())
+    {
+        wxString error;
+        if (m_programFromFile)
+        {
+            Refuse(m_commandLineRefusal,
+                   wxS("-restore-settings writes settings only; it does not go with module "
+                       "options"));
+            return CommandLineOutcome::Refused;
+        }
+        if (!CheckRestoreSettingsFile(wxS("-restore-settings"), m_restoreSettingsFile, error))
+        {
+            Refuse(m_commandLineRefusal, error);
+            return CommandLineOutcome::Refused;
+        }
     }
     return CommandLineOutcome::Go;
 }

@@ -4,6 +4,7 @@
 #include "CDeadline.h"
 #include "CPortSearch.h"
 #include "CProgressSink.h"
+#include "CUnitJob.h"
 #include "CUnitReader.h"
 #include "CUpgradeSetup.h"
 #include "NameTables.h"
@@ -57,16 +58,10 @@ bool CDetectStep::Pause(int ms)
 CUpgradeStep::ExitCode CDetectStep::Entry()
 {
     CUpgradeSetup& setup = *m_setup;
+    // After a main firmware load that changed the build: the same unit on the
+    // same open port, read again (CUnitJob::ReadAgain).
     const bool secondPass = setup.m_buildChangeRequired;
-    if (secondPass)
-    {
-        // After a main firmware load: the same unit on the same open port; keep
-        // its model, read the rest again.
-        const wxString model = setup.m_detected.m_model;
-        setup.m_detected.Clear();
-        setup.m_detected.SetModel(model);
-    }
-    else if (!setup.m_programFromFile)
+    if (!secondPass && !setup.m_programFromFile)
     {
         // A module file named on the command line filled the setup already.
         setup.Reset();
@@ -99,8 +94,10 @@ CUpgradeStep::ExitCode CDetectStep::Entry()
         return nullptr;
     // What the unit runs (see CUnitReader); the power-on wait fills the gauge.
     GaugeSink gauge(*this, m_simplePanel->m_gauge);
-    CUnitReader reader(setup, *setup.m_port, &gauge, [this] { return IsCancelled(); });
-    const CUnitReader::Result read = reader.Read();
+    const auto cancelled = [this] { return IsCancelled(); };
+    const CUnitReader::Result read =
+        secondPass ? CUnitJob::ReadAgain(setup, &gauge, cancelled)
+                   : CUnitReader(setup, *setup.m_port, &gauge, cancelled).Read();
     if (read == CUnitReader::Result::Stopped)
         return nullptr;
     if (read == CUnitReader::Result::PortLost)

@@ -1,27 +1,16 @@
 #include "CSelectUpgradeStep.h"
 
+#include "CUnitJob.h"
 #include "CUpgradeSetup.h"
 #include "SelectUpgradePanel.h"
-
-#include <wx/log.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSelectUpgradeStep, wxObject);
 
 bool CSelectUpgradeStep::IsActive()
 {
-    // Without a main image for the build the latest versions keep what they
-    // held, and the boxes of the modules concerned start ticked.
-    m_setup->PrepareUpgradeSelection();
-
-    // The ZN782M board's options travel in the configuration word of the main
-    // image: a different word means loading the main firmware first.
-    const CBuildInfo& selected = m_setup->m_selected;
-    if (selected.m_build.Contains("ZN782M") &&
-        selected.m_hardwareConfig != m_setup->m_detected.m_hardwareConfig)
-    {
-        wxLogMessage("hardware config changed");
-        m_setup->m_buildChangeRequired = true;
-    }
+    // The images of the selected build, and the ZN782M rule: a different
+    // configuration word means loading the main firmware first.
+    CUnitJob::PrepareSelection(*m_setup);
 
     if (m_setup->m_recoveryMode || m_setup->m_buildChangeRequired)
         return false;

@@ -1,5 +1,6 @@
 #include "CSelectZN782MConfigStep.h"
 
+#include "CUnitJob.h"
 #include "CUpgradeSetup.h"
 #include "CWrappedText.h"
 
@@ -36,14 +37,12 @@ bool CSelectZN782MConfigStep::IsActive()
         // No options to ask for: the word carries only the board variant. A
         // module file keeps the word that the command line gave it.
         if (!m_setup->m_programFromFile)
-        {
-            selected.m_hardwareConfig &= ~OPTION_BITS;
-            if (selected.m_videoBoard == VIDEO_BOARD_HX420)
-                selected.m_hardwareConfig |= HX420_MARK;
-        }
+            selected.m_hardwareConfig = CUnitJob::NormaliseVideoConfig(
+                selected.m_model, selected.m_videoBoard, selected.m_hardwareConfig);
         return false;
     }
-    return selected.m_videoBoard == VIDEO_BOARD_HX450 && !m_setup->m_programFromFile;
+    return CUnitJob::HasVideoOptions(selected.m_model, selected.m_videoBoard) &&
+           !m_setup->m_programFromFile;
 }
 
 wxWindow* CSelectZN782MConfigStep::CreatePanel(wxWindow* dialog)

@@ -1,8 +1,8 @@
 #include "SelectUpgradePanel.h"
 
+#include "CUnitJob.h"
 #include "CUpgradeSetup.h"
 #include "CWrappedText.h"
-#include "Versions.h"
 
 #include <wx/checkbox.h>
 #include <wx/font.h>
@@ -155,25 +155,23 @@ void SelectUpgradePanel::Fill()
 
     // The HX400, HX420 and HX450 carry one video microcontroller (ZN782 or
     // ZN782M board); the HX600 a microcontroller and a video processor.
-    switch (latest.m_videoBoard)
+    if (CUnitJob::HasVideoLoad(latest.m_videoBoard))
     {
-    case 2:
-    case 3:
-    case 4:
         m_name[MODULE_VIDEO_MCU]->SetLabel("Video");
         ShowVersions(MODULE_VIDEO_MCU, detected.m_videoVersion, latest.m_videoVersion);
         HideRow(MODULE_VIDEO_VXP);
-        break;
-    case 5:
+    }
+    else if (latest.m_videoBoard == VIDEO_BOARD_HX600)
+    {
         m_name[MODULE_VIDEO_MCU]->SetLabel("Video MCU");
         ShowVersions(MODULE_VIDEO_MCU, detected.m_videoMcuVersion, latest.m_videoMcuVersion);
         m_name[MODULE_VIDEO_VXP]->SetLabel("Video VXP");
         ShowVersions(MODULE_VIDEO_VXP, detected.m_videoVxpVersion, latest.m_videoVxpVersion);
-        break;
-    default:
+    }
+    else
+    {
         HideRow(MODULE_VIDEO_MCU);
         HideRow(MODULE_VIDEO_VXP);
-        break;
     }
     HideRow(MODULE_UART);
 }
@@ -182,8 +180,9 @@ void SelectUpgradePanel::ShowVersions(int kind, const wxString& detected, const 
 {
     m_detected[kind]->SetLabel(detected);
     m_latest[kind]->SetLabel(latest);
-    // Pre-selected unless already the latest: newer, or not comparable.
-    m_load[kind]->SetValue(CompareVersions(latest, detected) > 0);
+    // Pre-selected unless already the latest: newer, or not comparable (the
+    // person sees both versions).
+    m_load[kind]->SetValue(CUnitJob::TickedByDefault(latest, detected));
 }
 
 void SelectUpgradePanel::HideRow(int kind)

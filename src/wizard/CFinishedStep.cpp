@@ -1,8 +1,8 @@
 #include "CFinishedStep.h"
 
+#include "CUnitJob.h"
 #include "CUpgradeSetup.h"
 #include "CWrappedText.h"
-#include "LoadResults.h"
 #include "LogText.h"
 #include "NameTables.h"
 #include "RestoreCommand.h"
@@ -126,38 +126,22 @@ bool CFinishedStep::ClosesByItself(const CUpgradeSetup& setup)
 
 bool CFinishedStep::AllSelectedLoaded(const CUpgradeSetup& setup)
 {
-    for (int kind = 0; kind < MODULE_COUNT; ++kind)
-    {
-        if (setup.m_loadModule[kind] && setup.m_moduleResult[kind] != LoadResults::kProgramOk)
-            return false;
-    }
-    return true;
+    return CUnitJob::AllSelectedLoaded(setup);
 }
 
 bool CFinishedStep::AllSettingsConfirmed(const CUpgradeSetup& setup)
 {
-    return setup.m_settingsToRestore < 0 || setup.m_settingsConfirmed >= setup.m_settingsToRestore;
+    return CUnitJob::AllSettingsConfirmed(setup);
 }
 
 bool CFinishedStep::SettingsFileRestored(const CUpgradeSetup& setup)
 {
-    if (setup.m_restoreSettingsFile.empty())
-        return true;
-    // A unit found in its boot ROM gets its main firmware back first: the
-    // file is not read in that run.
-    if (setup.m_recoveryMode)
-        return false;
-    // Nothing (a run that ended before the restore) or a failure text.
-    const wxString& result = setup.m_moduleResult[MODULE_MAIN];
-    if (result.empty() || result == LoadResults::kError || result == LoadResults::kProgramError ||
-        result == LoadResults::kChecksumError)
-        return false;
-    return AllSettingsConfirmed(setup);
+    return CUnitJob::SettingsFileRestored(setup);
 }
 
 bool CFinishedStep::RunSucceeded(const CUpgradeSetup& setup)
 {
-    return AllSelectedLoaded(setup) && AllSettingsConfirmed(setup) && SettingsFileRestored(setup);
+    return CUnitJob::Status(setup) == ExitStatus::Done;
 }
 
 wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)

@@ -36,6 +36,7 @@ public:
     // was given with module files or a settings file to write back. Such a run
     // also closes by itself on the not-found page.
     static bool ClosesByItself(const CUpgradeSetup& setup);
+    // The job's exit rule (CUnitJob), for the page and the dialog.
     // Whether every module selected for loading ended with "Program OK" (true
     // when none was selected). A module never tried (a revival through the
     // boot ROM loads only the main firmware; an exit between modules) counts

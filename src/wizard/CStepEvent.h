@@ -23,8 +23,8 @@
 //                            GetExtraLong() the glide duration in ms: not 0 ->
 //                            AnimateTo(percent, duration), 0 -> SetValue(percent);
 //   - wxEVT_STEP_LAYOUT:     GetTarget() is the window to Layout();
-//   - wxEVT_STEP_SET_PHASES: GetGauge() is the wxGaugeEx, GetWeights() the phase
-//                            weights: SetPhases(weights.data(), weights.size());
+//   - wxEVT_STEP_SET_PHASES: GetGauge() is the wxGaugeEx, SetWeights gave the
+//                            phase weights: SetPhases(weights, count);
 //   - wxEVT_STEP_SET_PHASE:  GetGauge() is the wxGaugeEx, GetInt() the phase:
 //                            SetPhase(phase);
 //   - wxEVT_STEP_GOTO:       ShowStep(current step's GetRequestedStep()); the
@@ -61,7 +61,6 @@ public:
     void SetGauge(wxGaugeEx* gauge) { SetClientData(gauge); }
 
     // Phase weights of a wxEVT_STEP_SET_PHASES event (a copy, owned by the event).
-    const std::vector<double>& GetWeights() const { return m_weights; }
     void SetWeights(const double* weights, int count);
 
     // GUI thread only. Carries out a label, gauge, layout or phase event on its

@@ -145,10 +145,6 @@ public:
     // has a Cancel button, else wxNO when it has Yes/No, else wxOK.
     static int CancelAnswer(long style);
 
-    // --- The unit's protocol (worker thread), on the setup's open port ---
-    // UnitProtocol::QueryValue on m_setup->m_port, which must be open.
-    wxString QueryValue(const wxString& key, int timeoutMs);
-
     // --- Module loads (worker thread of a programmer step) ---
 
     // Asks the user, on the GUI thread, whether to retry a failed load of
@@ -163,6 +159,10 @@ public:
     // RequestStep(target) on success or "No", the finished step on "Cancel"
     // or once cancelled.
     void UpgradeWithRetry(const wxString& module, int target);
+    // The same with the feedback of the step's load: the retry loop asks its
+    // questions and its stop through it, so that one object carries the
+    // whole load (a programmer step's CStepLoadFeedback).
+    void UpgradeWithRetry(const wxString& module, int target, CLoadFeedback& feedback);
     // Shows the transfer rate and the time left under the page's gauge (the
     // SimplePanel's throughput line) from the bytes acknowledged so far out of
     // total; call it as often as blocks come, it updates the page only a few

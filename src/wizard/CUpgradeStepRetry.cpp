@@ -38,7 +38,8 @@ private:
     CUpgradeStep& m_step;
 };
 
-// The retry question and the stop of the retry loop, through the step.
+// The retry question and the stop of the retry loop, through the step, for a
+// step without a load feedback of its own.
 class StepRetryFeedback : public CLoadFeedback
 {
 public:
@@ -95,8 +96,13 @@ RetryAnswer CUpgradeStep::AskRetryAnswer(const wxString& module)
 
 void CUpgradeStep::UpgradeWithRetry(const wxString& module, int target)
 {
-    StepAttempt attempt(*this);
     StepRetryFeedback feedback(*this);
+    UpgradeWithRetry(module, target, feedback);
+}
+
+void CUpgradeStep::UpgradeWithRetry(const wxString& module, int target, CLoadFeedback& feedback)
+{
+    StepAttempt attempt(*this);
     // Without a port nothing is left on a line to settle: a port that is not
     // open stands in for it.
     CComPort none;

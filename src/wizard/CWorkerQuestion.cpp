@@ -89,9 +89,3 @@ int CWorkerQuestion::WaitForAnswer(const std::atomic<bool>& cancelled, int pollM
         m_changed.wait_for(lock, std::chrono::milliseconds(pollMs));
     }
 }
-
-bool CWorkerQuestion::IsPending() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_state == State::Pending;
-}

@@ -40,8 +40,6 @@ public:
     // cancelled becomes true (checked every pollMs). Returns the answer
     // (wxYES, wxNO, wxOK, wxCANCEL) or the cancel answer.
     int WaitForAnswer(const std::atomic<bool>& cancelled, int pollMs = 50);
-    // Whether it still waits to be shown.
-    bool IsPending() const;
 
 private:
     enum class State

@@ -3,6 +3,7 @@
 #include "CFinishedStep.h"
 #include "CQuestionGate.h"
 #include "CStepEvent.h"
+#include "CUnitJob.h"
 #include "CUpgradeStep.h"
 #include "FitToScreen.h"
 #include "TranslatedMessageBox.h"
@@ -253,9 +254,9 @@ int upgradeDialog::GetExitStatus() const
     // Wherever such a run ends (the finished page, the not-found page, an
     // exit between modules), a module not loaded or a setting not written
     // back makes it a failure.
-    if (CFinishedStep::ClosesByItself(m_setup) && !CFinishedStep::RunSucceeded(m_setup))
-        return 1;
-    return 0;
+    if (CFinishedStep::ClosesByItself(m_setup))
+        return ExitCode(CUnitJob::Status(m_setup));
+    return ExitCode(ExitStatus::Done);
 }
 
 void upgradeDialog::Going()

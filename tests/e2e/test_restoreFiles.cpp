@@ -1,9 +1,8 @@
 // Writing a settings file back (-restore-settings FILE), end to end, when FILE
-// is no settings backup at all: a folder, a FIFO, or a file far larger than a
-// backup. The real program against the simulated unit: the file is refused
-// with a log line, nothing is written to the unit, and the run reaches the
-// finished page (its Main row "Error") instead of hanging or dying in the
-// worker.
+// is no settings backup at all: a folder, a FIFO, a file far larger than a
+// backup, or text from which no setting is taken. The real program against
+// the simulated unit: the file is refused at start-up, as a module file that
+// cannot be used is, before any window and before the unit is touched.
 
 #include "E2eTest.h"
 #include "LoaderProcess.h"
@@ -13,11 +12,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace rxx4test
@@ -25,14 +21,13 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
-const char* const AGREEMENT = "License Agreement";
-const char* const CONFIRM = "Confirm Exit";
+// The status of a run that its command line ended.
+constexpr int REFUSED = 255;
 
 struct BadFile
 {
     const char* name;
-    const char* why; // the refusal's reason in the log, after the path
+    const char* why; // the refusal's reason, after the path
 };
 
 void PrintTo(const BadFile& file, std::ostream* os)
@@ -53,6 +48,8 @@ protected:
             std::filesystem::create_directory(path, error);
         else if (name == "fifo")
             error.assign(::mkfifo(path.c_str(), 0600) == 0 ? 0 : errno, std::generic_category());
+        else if (name == "notes")
+            WriteTestFile(m_folder, name, "call the shop on Monday\n");
         else
         {
             // Settings lines, then far more than any backup holds (a sparse file).
@@ -61,66 +58,32 @@ protected:
         }
         return error ? std::string() : path;
     }
-
-    // Accepts the agreement if the program shows one, until detection has
-    // read the unit's versions; then the wizard (0 if that never came).
-    static Window WizardAfterDetection(LoaderProcess& loader)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool accepted = false;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (!loader.LogMessageStartingWith("video version: ").empty())
-                return loader.WaitForWindow(WIZARD);
-            if (!accepted && loader.FindWindow(AGREEMENT) != 0)
-                accepted = loader.AcceptAgreement();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return 0;
-    }
 };
 
-TEST_P(RestoreFiles, AreRefusedAndTheRunEndsOnTheFinishedPage)
+TEST_P(RestoreFiles, AreRefusedAtStartUp)
 {
     const std::string path = MakeBadFile();
     ASSERT_FALSE(path.empty());
     SimUnit unit({"--model", "R514", "--set", "Main.Volume=-35"});
     ASSERT_TRUE(unit.IsRunning());
     LoaderProcess loader({"-auto", "-com", unit.LinkPath(), "-restore-settings", path}, Env());
-    ASSERT_TRUE(loader.IsRunning());
-    const Window wizard = WizardAfterDetection(loader);
-    ASSERT_NE(wizard, 0u) << Joined(loader.LogMessages());
-    // The hardware page as detected; the settings file is read next.
-    ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "user selection: DSP="))
-        << Joined(loader.LogMessages());
-    ASSERT_TRUE(loader.WaitForLogMessage("cannot read settings file " + path, 30000))
-        << Joined(loader.LogMessages());
-
+    int status = 0;
+    ASSERT_TRUE(loader.WaitForExit(&status)) << Joined(loader.LogMessages());
+    EXPECT_EQ(status, REFUSED);
+    EXPECT_TRUE(loader.TitlesSeen().empty()) << "no window at all";
     const std::vector<std::string> log = loader.LogMessages();
-    EXPECT_TRUE(InOrder(log, {"restore settings from " + path,
-                              "settings file refused: " + path + " " + GetParam().why,
-                              "cannot read settings file " + path}))
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(),
+              "settings file for -restore-settings refused: " + path + " " + GetParam().why)
         << Joined(log);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "restore user settings"), 0) << Joined(log);
-    EXPECT_TRUE(unit.EventsNamed("setting").empty());
-
-    // The finished page (put up right after that line) lies outside the steps
-    // that ask before closing: the close box ends the program at once.
-    int status = -2;
-    ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status)) << "the program hung";
-    EXPECT_TRUE(loader.HasLogMessage("summary: Main: Error")) << Joined(loader.LogMessages());
-    EXPECT_EQ(status, 0);
-    const std::vector<std::string>& titles = loader.TitlesSeen();
-    EXPECT_EQ(std::find(titles.begin(), titles.end(), CONFIRM), titles.end())
-        << "the run was still in a step, not on the finished page";
+    EXPECT_TRUE(unit.EventsNamed("command").empty()) << "the unit was not touched";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, RestoreFiles,
-    testing::Values(BadFile{"folder", "is a folder"},
-                    BadFile{"fifo", "is not a regular file (a FIFO)"},
-                    BadFile{"oversized", "is larger than a settings backup can be (104857600 "
-                                         "bytes, at most 1048576)"}),
+    testing::Values(BadFile{"folder", "is a folder"}, BadFile{"fifo", "is not a regular file"},
+                    BadFile{"oversized", "is larger than a settings backup can be"},
+                    BadFile{"notes", "holds no setting"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -95,12 +95,13 @@ TEST(FlashExitStatus, ThreeWhenNoUnitAnswers)
     EXPECT_EQ(RunFlash({"--detect"}), 3);
 }
 
-TEST(FlashExitStatus, ZeroWhenTheBootRomRevivesTheUnitAsTheNamedModel)
+TEST(FlashExitStatus, ZeroWhenTheBootRomRevivesTheUnitAsTheNamedBuild)
 {
     SimUnit unit({"--recovery"});
     ASSERT_TRUE(unit.IsRunning());
     std::string out, log;
-    EXPECT_EQ(RunFlash({"--port", unit.LinkPath(), "--model", "r544"}, &out, nullptr, &log), 0)
+    EXPECT_EQ(
+        RunFlash({"--port", unit.LinkPath(), "--build", "r544_zn782m_xm"}, &out, nullptr, &log), 0)
         << out << log;
     EXPECT_NE(out.find("found a unit in recovery mode"), std::string::npos) << out;
     EXPECT_NE(log.find("user selection: Model=R544, Video=HX450, Tuner=XM"), std::string::npos)

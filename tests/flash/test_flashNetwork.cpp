@@ -167,7 +167,7 @@ TEST(FlashNetwork, BootRomRevivalThroughRfc2217SetsTheUnitsLineTo9600AndBack)
 {
     NetworkUnit net({"--recovery"}, Ser2net::Mode::Rfc2217);
     ASSERT_TRUE(net.IsRunning()) << net.server.Log();
-    FlashProcess flash({"--port", net.server.Url(), "--model", "r544"});
+    FlashProcess flash({"--port", net.server.Url(), "--build", "R544_ZN782M_XM"});
     EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Log();
     EXPECT_NE(flash.Log().find("start main recover"), std::string::npos) << flash.Log();
     EXPECT_FALSE(net.unit.EventsNamed("rom_sync").empty());
@@ -192,7 +192,7 @@ TEST(FlashNetwork, RawTcpLoadsButCannotReachTheBootRom)
     {
         NetworkUnit net({"--recovery"}, Ser2net::Mode::Raw);
         ASSERT_TRUE(net.IsRunning()) << net.server.Log();
-        FlashProcess flash({"--port", net.server.Url(), "--model", "r544"});
+        FlashProcess flash({"--port", net.server.Url(), "--build", "R544_ZN782M_XM"});
         // Without the boot ROM nothing answers: no unit found.
         EXPECT_EQ(flash.Wait(), 3) << flash.Output() << flash.Log();
         EXPECT_NE(flash.Log().find("boot ROM not reachable through"), std::string::npos)

@@ -43,7 +43,10 @@ TEST(FlashOptions, RefusesWhatCannotBeMeantWithAReason)
         {"--port"},
         {"--retries", "-1"},
         {"--retries", "two"},
-        {"--video-config", "12345678"}, // without --mcu
+        {"--video-config", "12345678"}, // without --mcu or --build
+        {"--build", "R544_ZN782M_XM", "--mcu", "m.s2"},
+        {"--restore-settings", "s.txt", "--build", "R544_ZN782M_XM"},
+        {"--detect", "--build", "R544_ZN782M_XM"},
         {"--mcu", "m.s2", "--video-config", "1234"},
         {"--dsp-slave", "s.txt"},                // without --dsp
         {"--hx400", "a.bin", "--hx450", "b.s2"}, // two boards

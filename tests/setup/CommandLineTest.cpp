@@ -45,6 +45,9 @@ public:
         Write("zn782.bin", std::string(ZN782ImageSize, '\x42'));
         Write("master.txt", "// master DSP\nheader,1\n305419896,\n2,\n");
         Write("slave.txt", "header,1\n7,\n8,\n9,\n");
+        Write("backup.txt", "# rxx4-loader user settings backup\nMain.Volume=-35\n");
+        Write("notes.txt", "shopping list\n");
+        Write("empty.txt", "");
     }
     std::string Path(const std::string& name) const { return m_dir.File(name); }
 
@@ -127,9 +130,9 @@ const Case Cases[] = {
          EXPECT_TRUE(run.setup.m_traceFile.empty());
          EXPECT_TRUE(run.setup.m_restoreSettingsFile.empty());
      }},
-    {"settings file as written, later one wins",
+    {"settings file as written, later one wins; one that cannot be read ends the run",
      {"-Restore-Settings", "/tmp/a.txt", "-RESTORE-SETTINGS", "/home/Ann/R514_0012345 Old.TXT"},
-     CommandLineOutcome::Go,
+     CommandLineOutcome::Refused,
      [](CommandLineRun& run)
      {
          EXPECT_EQ(run.setup.m_restoreSettingsFile, "/home/Ann/R514_0012345 Old.TXT");
@@ -272,6 +275,25 @@ const Case Cases[] = {
      [](CommandLineRun& run) { EXPECT_FALSE(run.setup.m_loadModule[MODULE_DSP]); }},
     {"bad dsp slave", {"-dsp", "NULL", "@mcu.s2"}, CommandLineOutcome::Refused, nullptr},
     {"wrong-sized hx400 file", {"-hx400", "@mcu.s2"}, CommandLineOutcome::Refused, nullptr},
+
+    // A restore that could not restore anything ends the run at start-up, as
+    // does one that a module option would silently replace.
+    {"settings backup to restore",
+     {"-restore-settings", "@backup.txt"},
+     CommandLineOutcome::Go,
+     nullptr},
+    {"settings file without a setting",
+     {"-restore-settings", "@notes.txt"},
+     CommandLineOutcome::Refused,
+     nullptr},
+    {"empty settings file",
+     {"-restore-settings", "@empty.txt"},
+     CommandLineOutcome::Refused,
+     nullptr},
+    {"settings file with a module file",
+     {"-restore-settings", "@backup.txt", "-mcu", "@mcu.s2"},
+     CommandLineOutcome::Refused,
+     nullptr},
 };
 
 // gtest names a failing case by its name rather than by its bytes.

@@ -7,12 +7,12 @@
 
 #include <memory>
 
-// The operating system's side of a serial port: the only place where CComPort
-// meets system calls. One implementation per platform (SerialDevicePosix.cpp,
-// SerialDeviceWin32.cpp), and two for serial servers on the network
-// (SerialDeviceRfc2217, SerialDeviceSocket); PortFactory.h picks one for a
-// port name. A device object is open from a
-// successful Open until it is destroyed. One thread at a time.
+// What serves CComPort's bytes: the operating system's serial port, one
+// implementation per platform (SerialDevicePosix.cpp, SerialDeviceWin32.cpp),
+// or a serial server on the network (SerialDeviceRfc2217, SerialDeviceSocket);
+// PortFactory.h picks one for a port name. A device object is open from a
+// successful Open until it is destroyed (a failed Open leaves it closed, and
+// every operation of a closed device fails). One thread at a time.
 class CSerialDevice
 {
 public:
@@ -25,7 +25,9 @@ public:
     virtual bool SetBitRate(int bitRate) = 0;
     // Waits up to timeoutMs (0: not at all) for received bytes and takes up to
     // size of them. Returns the count (> 0), 0 when nothing came in time, or -1
-    // on a read error.
+    // on a read error, a hang-up (an adapter unplugged, a server that closed
+    // the connection) or a closed device; after -1 the caller takes the port
+    // for gone (CComPort::HasPortFailed).
     virtual int ReadSome(unsigned char* buffer, int size, int timeoutMs) = 0;
     // Writes every byte, waiting until the driver has taken them all, but no
     // longer than timeoutMs in all. Stores how many bytes the driver took in
@@ -35,7 +37,8 @@ public:
     virtual bool Purge() = 0;
     virtual bool SetBreak() = 0;
     virtual bool ClearBreak() = 0;
-    // Whether bit rate changes and breaks reach the line (not over raw TCP).
+    // Whether bit rate changes and breaks reach the line (not over raw TCP,
+    // socket://, where SetBitRate and the breaks do nothing).
     virtual bool CanControlLine() const { return true; }
     // For a serial server on the network: "HOST:PORT" as the user wrote it,
     // and the round trip to it in milliseconds, measured when the port was

@@ -1,4 +1,5 @@
 #include "SerialDevicePosix.h"
+#include "SystemErrorText.h"
 
 #include "CDeadline.h"
 
@@ -46,11 +47,6 @@ bool SpeedCode(int rate, speed_t& code)
         }
     }
     return false;
-}
-
-wxString ErrnoText(int err)
-{
-    return wxString::FromUTF8(std::strerror(err)).Lower();
 }
 
 } // namespace

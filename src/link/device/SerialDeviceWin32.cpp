@@ -1,4 +1,5 @@
 #include "SerialDeviceWin32.h"
+#include "SystemErrorText.h"
 
 #include "CDeadline.h"
 
@@ -14,21 +15,6 @@ namespace
 const wchar_t* const kPortsKey = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
 // Each value's name and data fit in 512 bytes; longer ones are skipped.
 const DWORD kRegistryBufferBytes = 512;
-
-wxString SystemText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    wxString result = n > 0 ? wxString(text, n) : wxString::Format("error %lu", error);
-    if (text)
-        ::LocalFree(text);
-    result.Trim().Trim(false);
-    if (result.EndsWith("."))
-        result.RemoveLast();
-    return result.Lower();
-}
 
 // The line settings of every open, from zero: 8 data bits, no parity, one
 // stop bit, binary mode; DTR on (the unit's interface draws its power from

@@ -1,3 +1,4 @@
+#include "SystemErrorText.h"
 #include "TcpConnection.h"
 
 #include "CDeadline.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-
-wxString ErrnoText(int err)
-{
-    return wxString::FromUTF8(std::strerror(err)).Lower();
-}
 
 // Starts a non-blocking connect to one address and waits for it. 0 on
 // success, else the errno of the failure (ETIMEDOUT when the time ran out).

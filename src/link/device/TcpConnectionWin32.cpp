@@ -1,3 +1,4 @@
+#include "SystemErrorText.h"
 #include "TcpConnection.h"
 
 #include "CDeadline.h"
@@ -23,21 +24,6 @@ bool WinsockStarted()
                        started = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
                    });
     return started;
-}
-
-wxString SystemText(int err)
-{
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    wxString result = n > 0 ? wxString(text, n) : wxString::Format("error %d", err);
-    if (text)
-        ::LocalFree(text);
-    result.Trim().Trim(false);
-    if (result.EndsWith("."))
-        result.RemoveLast();
-    return result.Lower();
 }
 
 // Waits up to timeoutMs for the socket to become readable (events POLLRDNORM)

@@ -1,4 +1,5 @@
 #include "LogFile.h"
+#include "SystemErrorText.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -15,11 +16,6 @@
 
 namespace
 {
-
-wxString ErrnoText(int err)
-{
-    return wxString::FromUTF8(std::strerror(err)).Lower();
-}
 
 // Opens path for appending, with an empty line after an earlier run's lines;
 // null with the system's reason in why.

@@ -27,7 +27,8 @@ bool CPatientLink::Read(void* buffer, int length, int* received, int timeoutMs)
         const int slice = std::min(kSliceMs, deadline.RemainingMs());
         m_port.Read(out + got, length - got, &n, slice);
         got += std::max(n, 0);
-        if (got >= length || deadline.Expired() || Stopped())
+        // A port that went away brings nothing more: the wait ends at once.
+        if (got >= length || deadline.Expired() || Stopped() || m_port.HasPortFailed())
             break;
     }
     if (received)

@@ -9,6 +9,8 @@
 // fraction of a second. These operations wait in slices of at most kSliceMs and
 // ask the stop check between them; otherwise they behave as CComPort's
 // operations of the same names (a time-out of 0 takes only what has arrived).
+// A read also ends at once when the port itself went away
+// (CComPort::HasPortFailed): nothing more can arrive.
 //
 // Holds references only: the port and the stop check must outlive it. One
 // thread at a time (the worker that loads).

@@ -55,9 +55,6 @@ public:
 
     Outcome Run();
 
-    // The attempt this run repeats.
-    CMainMcuProgrammer& Programmer() { return *m_programmer; }
-
 private:
     Outcome RestoreFromFile();
     // Before the first attempt: the serial number when a run from a file has

@@ -1,6 +1,7 @@
 #include "CModuleLoadStep.h"
 
 #include "CComPort.h"
+#include "CModuleProgrammer.h"
 #include "CStepLoadFeedback.h"
 #include "CUpgradeSetup.h"
 #include "LoadResults.h"
@@ -22,9 +23,17 @@ wxWindow* CModuleLoadStep::CreatePanel(wxWindow* dialog)
     return m_page;
 }
 
+bool CModuleLoadStep::IsActive()
+{
+    return CUnitJob::Applies(Load(), *m_setup);
+}
+
 CUpgradeStep::ExitCode CModuleLoadStep::Entry()
 {
-    UpgradeWithRetry(ModuleText(), STEP_NEXT);
+    CStepLoadFeedback feedback(*this, m_page);
+    m_feedback = &feedback;
+    UpgradeWithRetry(ModuleText(), STEP_NEXT, feedback);
+    m_feedback = nullptr;
     return 0;
 }
 
@@ -56,9 +65,11 @@ bool CModuleLoadStep::DoUpgrade()
         SetLabelText(m_page->m_status, StatusText());
         m_portLostShown = false;
     }
-    CStepLoadFeedback feedback(*this, m_page);
+    // Called from Entry's retry loop, which holds the feedback.
+    CStepLoadFeedback fallback(*this, m_page);
+    CLoadFeedback& feedback = m_feedback != nullptr ? *m_feedback : fallback;
     wxString result;
-    const bool loaded = RunLoad(port, feedback, result);
+    const bool loaded = CUnitJob::MakeProgrammer(Load(), *m_setup, port, feedback)->Load(result);
     // After a confirmed exit the setup is no longer this worker's to change.
     if (IsCancelled())
         return loaded;

@@ -12,21 +12,25 @@
 // success, or when the user skips the module, the wizard moves to the next
 // step; Cancel leads to the finished step.
 //
-// A subclass says when it applies (IsActive) and supplies its texts, its
-// module kind and the load itself (a window-free programmer that reports
-// through the feedback it is given).
+// One feedback (CStepLoadFeedback) carries the whole load: the attempts'
+// progress and the retry loop's questions. The load itself is the job's
+// programmer of the subclass's board load (CUnitJob::MakeProgrammer), and
+// the step applies when the job says that load does (CUnitJob::Applies). A
+// subclass supplies its texts and its board load.
 
+#include "CUnitJob.h"
 #include "CUpgradeStep.h"
 
-class CComPort;
 class CLoadFeedback;
 class SimplePanel;
 
 class CModuleLoadStep : public CUpgradeStep
 {
 public:
+    // CUnitJob::Applies of the board load.
+    bool IsActive() override;
     wxWindow* CreatePanel(wxWindow* dialog) override;
-    // UpgradeWithRetry(ModuleText(), STEP_NEXT). Worker thread.
+    // UpgradeWithRetry(ModuleText(), STEP_NEXT) with the load's feedback. Worker thread.
     ExitCode Entry() override;
     // One load attempt; without an open port only the result "Error". Worker thread.
     bool DoUpgrade() override;
@@ -42,12 +46,14 @@ protected:
     virtual wxString StatusText() const = 0;
     // The module's text in the retry question, translated.
     virtual wxString ModuleText() const = 0;
-    // The module kind whose result the load records.
-    virtual int ModuleKind() const = 0;
-    // One load on port; result gets the summary text. Worker thread.
-    virtual bool RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result) = 0;
+    // The board load this step runs.
+    virtual BoardLoad Load() const = 0;
 
 private:
-    SimplePanel* m_page = nullptr; // m_panel as the page it is
-    bool m_portLostShown = false;  // the status line says the port went away (worker only)
+    // The module kind whose result the load records.
+    int ModuleKind() const { return CUnitJob::ModuleKind(Load()); }
+
+    SimplePanel* m_page = nullptr;       // m_panel as the page it is
+    bool m_portLostShown = false;        // the status line says the port went away (worker only)
+    CLoadFeedback* m_feedback = nullptr; // the load's, while Entry runs (worker only)
 };

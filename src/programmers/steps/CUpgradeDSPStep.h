@@ -10,15 +10,10 @@
 
 class CUpgradeDSPStep : public CModuleLoadStep
 {
-public:
-    // The load flag of MODULE_DSP.
-    bool IsActive() override;
-
 protected:
     wxString StatusText() const override;
     wxString ModuleText() const override;
-    int ModuleKind() const override;
-    bool RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result) override;
+    BoardLoad Load() const override;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CUpgradeDSPStep);

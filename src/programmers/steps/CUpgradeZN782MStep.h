@@ -2,7 +2,7 @@
 
 // The ZN782M video board programmer step (index 10): loads the sectors of
 // m_zn782mData that differ from the board's flash when the selected video
-// board is 3 or 4 (the ZN782M as HX420 or HX450) and the video module is to be
+// board is the HX420 or HX450 (the ZN782M board) and the video module is to be
 // loaded; the retry question names the module "Video". The page and the retry
 // loop are the module-load base's (CModuleLoadStep.h). Created by class name
 // by the wizard dialog.
@@ -11,15 +11,10 @@
 
 class CUpgradeZN782MStep : public CModuleLoadStep
 {
-public:
-    // Video board 3 or 4 (ZN782M) and the load flag of MODULE_VIDEO_MCU.
-    bool IsActive() override;
-
 protected:
     wxString StatusText() const override;
     wxString ModuleText() const override;
-    int ModuleKind() const override;
-    bool RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result) override;
+    BoardLoad Load() const override;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CUpgradeZN782MStep);

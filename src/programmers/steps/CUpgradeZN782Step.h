@@ -1,7 +1,7 @@
 #pragma once
 
 // The ZN782 video board programmer step (index 9): loads the whole image of
-// m_zn782Data when the selected video board is 2 (the ZN782, HX400) and the
+// m_zn782Data when the selected video board is the HX400 (the ZN782 board) and the
 // video module is to be loaded; the retry question names the module "Video".
 // The page and the retry loop are the module-load base's (CModuleLoadStep.h).
 // Created by class name by the wizard dialog.
@@ -10,15 +10,10 @@
 
 class CUpgradeZN782Step : public CModuleLoadStep
 {
-public:
-    // Video board 2 (ZN782) and the load flag of MODULE_VIDEO_MCU.
-    bool IsActive() override;
-
 protected:
     wxString StatusText() const override;
     wxString ModuleText() const override;
-    int ModuleKind() const override;
-    bool RunLoad(CComPort& port, CLoadFeedback& feedback, wxString& result) override;
+    BoardLoad Load() const override;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CUpgradeZN782Step);

@@ -4,6 +4,8 @@
 
 #include "CommandLineHelpDialog.h"
 
+#include <cstdio>
+
 bool CUpgradeSetup::ParseCommandLine(int argc, const wxChar* const* argv)
 {
     switch (ApplyCommandLine(argc, argv))
@@ -17,6 +19,9 @@ bool CUpgradeSetup::ParseCommandLine(int argc, const wxChar* const* argv)
         return false;
     }
     case CommandLineOutcome::Refused:
+        std::fprintf(stderr, "rxx4-loader: %s\n",
+                     static_cast<const char*>(m_commandLineRefusal.utf8_str()));
+        std::fflush(stderr);
         break;
     }
     return false;
