@@ -8,6 +8,7 @@
 #include "LicenseDialog.h"
 #include "LogText.h"
 #include "NativeDialogKeys.h"
+#include "SignalWatch.h"
 #include "VersionsDialog.h"
 #include "upgradeDialog.h"
 #include "wxMyLog.h"
@@ -18,6 +19,10 @@
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
+#include <wx/weakref.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "aaaa.xpm"
 
@@ -69,6 +74,8 @@ bool upgradeApp::OnInit()
         return false;
     }
 
+    // From here a run is under way: a signal ends it with its lines in the log.
+    StartSignalWatch();
     // Before the first step: detection opens the first port.
     StartByteTrace();
     m_dialog->ShowStep(STEP_WELCOME);
@@ -76,6 +83,27 @@ bool upgradeApp::OnInit()
     m_dialog->SetIcon(wxICON(aaaa));
     m_dialog->Show();
     return true;
+}
+
+void upgradeApp::StartSignalWatch()
+{
+    wxWeakRef<upgradeDialog> dialog(m_dialog);
+    SignalWatch::Start(
+        [dialog](const wxString& signal)
+        {
+            if (dialog)
+                dialog->EndBySignal(signal);
+        },
+        [](const wxString& signal)
+        {
+            // The GUI thread did not end the run after the first signal (it
+            // may be stuck in the unit's link): end here, the log told first.
+            CWorkerLog::AttachToThisThread();
+            wxLogMessage(wxT("second %s: ending at once"), signal);
+            wxLogMessage(wxT("exit status %d"), 1);
+            std::fflush(nullptr);
+            std::_Exit(1);
+        });
 }
 
 bool upgradeApp::RunStartupGate()

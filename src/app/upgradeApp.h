@@ -45,6 +45,9 @@ private:
     // Starts the byte trace when the command line named a file ("-trace"), and
     // logs where it goes or why it cannot; the run goes on either way.
     void StartByteTrace();
+    // A signal from the system ends the run through the wizard's close, so
+    // that its end is logged (SignalWatch.h).
+    void StartSignalWatch();
     // Shows the log window if it is hidden, else hides it.
     void ToggleLogWindow();
 

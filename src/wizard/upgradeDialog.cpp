@@ -310,6 +310,14 @@ void upgradeDialog::OnNext(wxCommandEvent&)
         ShowStep(m_step->GetNextStep());
 }
 
+void upgradeDialog::EndBySignal(const wxString& signal)
+{
+    if (m_closing)
+        return;
+    m_exitReason = wxString::Format(wxT("stopped by %s"), signal);
+    Close(true);
+}
+
 void upgradeDialog::OnExit(wxCommandEvent&)
 {
     Close(false);

@@ -96,6 +96,11 @@ public:
         m_exitStatusReceiver = std::move(receiver);
     }
 
+    // The system asked the program to end (signal: its name, "SIGTERM"): the
+    // dialog goes as after a confirmed exit, without a question, and the log
+    // says so. Does nothing once the dialog is going.
+    void EndBySignal(const wxString& signal);
+
     // The shared upgrade state; steps reach it through their m_setup.
     CUpgradeSetup m_setup;
 

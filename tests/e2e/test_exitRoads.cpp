@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -162,6 +163,38 @@ TEST_F(ExitRoads, RevivalWithADspFileEndsNonZero)
                         {"start main recover", "main upgrade completed successfully"}));
     EXPECT_FALSE(loader.HasLogMessage("start DSP upgrade"));
     EXPECT_EQ(LoadersOf(unit, "DSP"), 0u);
+}
+
+// The system ends the program during a load (a logout, a shutdown, kill):
+// the run ends through the wizard's own close, so the log still says why it
+// ended, sums the run up and gives the exit status; the process is not killed
+// by the signal. A second signal right behind the first ends it at once, and
+// that end is logged too.
+TEST_F(ExitRoads, ASignalDuringALoadEndsTheRunWithItsLinesInTheLog)
+{
+    for (int signals : {1, 2})
+    {
+        SCOPED_TRACE(signals);
+        SimUnit unit({"--line-rate", "11520"});
+        ASSERT_TRUE(unit.IsRunning());
+        LoaderProcess loader({"-mcu", m_mcuFile, "-fast", "-com", unit.LinkPath()}, Env());
+        ASSERT_TRUE(loader.IsRunning());
+        ASSERT_TRUE(unit.WaitForEvent("block", 60000, nullptr,
+                                      [](const SimUnit::Event& e) { return e["n"] == 5; }));
+        for (int i = 0; i < signals; ++i)
+            ::kill(loader.Pid(), SIGTERM);
+        int status = -2;
+        ASSERT_TRUE(loader.WaitForExit(&status, 30000));
+        EXPECT_EQ(status, 1) << Joined(loader.LogMessages());
+        const std::vector<std::string> log = loader.LogMessages();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "exit status 1") << Joined(log);
+        const bool first = loader.HasLogMessage("exit: stopped by SIGTERM");
+        const bool second = loader.HasLogMessage("second SIGTERM: ending at once");
+        EXPECT_TRUE(first || second) << Joined(log);
+        if (signals == 1)
+            EXPECT_TRUE(first) << Joined(log);
+    }
 }
 
 // No unit answers: a run that closes by itself ends on the not-found page,
