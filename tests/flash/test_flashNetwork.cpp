@@ -416,7 +416,7 @@ TEST(FlashNetwork, At150MsRoundTripDetectionMainLoadWithSettingsAndRevivalSuccee
                {"--set", "Main.Volume=-35"},
                {"--mcu", Image("R514_ZN782M_XM.s28")},
                "restore user settings complete"},
-          Case{"revival", {"--recovery"}, {"--model", "r544"}, "start main recover"}})
+          Case{"revival", {"--recovery"}, {"--build", "R544_ZN782M_XM"}, "start main recover"}})
     {
         SCOPED_TRACE(c.what);
         NetworkUnit net(c.sim, Ser2net::Mode::Rfc2217);
