@@ -193,7 +193,9 @@ TEST_F(ExitRoads, ASignalDuringALoadEndsTheRunWithItsLinesInTheLog)
         const bool second = loader.HasLogMessage("second SIGTERM: ending at once");
         EXPECT_TRUE(first || second) << Joined(log);
         if (signals == 1)
+        {
             EXPECT_TRUE(first) << Joined(log);
+        }
     }
 }
 
