@@ -274,16 +274,21 @@ TEST_F(Detection, NoPortAtAllFindsNoUnit)
     ASSERT_TRUE(loader.IsRunning());
     AutoDetect(loader);
     ASSERT_TRUE(loader.WaitForLogMessage(NOT_FOUND));
-    // The run closes by itself on the not-found page, once its text is logged.
+    // The run closes by itself on the not-found page, once its text is logged,
+    // and its end is logged last.
     int status = -2;
     ASSERT_TRUE(loader.WaitForExit(&status, 10000));
     EXPECT_EQ(status, 1);
     const std::vector<std::string> expected{
-        "Auto Detect selected", "no units found in recovery mode", NOT_FOUND,
+        "Auto Detect selected",
+        "no units found in recovery mode",
+        NOT_FOUND,
         "not found page: No RXX4 was found. Please double-check the connection to the PC and the "
         "COM port selection.  Using the power switch at the back of the unit, turn off the "
         "power, wait at least 5 seconds, turn the power back on, and then wait at least another "
-        "5 seconds. Press Previous to retry."};
+        "5 seconds. Press Previous to retry.",
+        "exit: the wizard was closed",
+        "exit status 1"};
     EXPECT_EQ(LogFrom(loader, "Auto Detect selected"), expected);
 }
 
