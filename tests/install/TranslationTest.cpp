@@ -9,6 +9,7 @@
 #include "ToolkitAssert.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
         return 1;
     }
     rxx4test::InstallToolkitAssertHandler();
+    // The wizard logs its end when it goes; the toolkit's own log target would
+    // show those lines in a modal box at the next idle time and stop the test.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();
     return result;
