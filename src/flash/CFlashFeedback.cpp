@@ -11,14 +11,14 @@
 
 #include <thread>
 
-namespace
-{
-constexpr int kStopCheckMs = 100;
-
 std::string Utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
 }
+
+namespace
+{
+constexpr int kStopCheckMs = 100;
 
 // Waits for a line on standard input; false when stopped or the input ended.
 bool WaitForEnter()

@@ -20,11 +20,6 @@
 namespace
 {
 
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
 wxString FromUtf8(const std::string& text)
 {
     return wxString::FromUTF8(text.c_str());

@@ -27,9 +27,7 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
 const char* const RETRY = "Firmware Load Error - Retry?";
-const char* const CONFIRM = "Confirm Exit";
 
 class MainLoad : public E2eTest
 {
