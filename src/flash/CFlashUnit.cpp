@@ -152,6 +152,9 @@ JobChoices CFlashUnit::Choices(const FlashOptions& options)
     choices.recoveryBuild = FromUtf8(options.build);
     choices.recoveryConfigGiven = !options.videoConfig.empty();
     choices.recoveryConfig = FromUtf8(options.videoConfig);
+    // Listings, dry run.
+    choices.serial = FromUtf8(options.serial);
+    choices.planOnly = options.dryRun;
     return choices;
 }
 
