@@ -74,6 +74,12 @@ const char* AnswerName(CPortProbe::Answer answer)
     return "none";
 }
 
+// A listing is lines, never progress rows redrawn on a terminal.
+CFlashReport::Mode LinesOnly(CFlashReport::Mode mode)
+{
+    return mode == CFlashReport::Mode::Json ? mode : CFlashReport::Mode::Plain;
+}
+
 bool AnyStopped(const std::vector<std::unique_ptr<CPortProbe>>& probes)
 {
     for (const auto& probe : probes)
@@ -100,15 +106,17 @@ int RunPortListing(const FlashOptions& options, CFlashLog& log, CFlashReport::Mo
                    const std::string& programVersion)
 {
     const std::vector<std::string> ports = PortsToLook(options);
-    wxLogMessage("port listing: %zu ports%s", ports.size(),
+    wxLogMessage("port listing: %d ports%s", static_cast<int>(ports.size()),
                  options.detect ? " (with what answers on each)" : "");
     std::vector<std::unique_ptr<CPortProbe>> probes;
     if (options.detect)
         probes = ProbeAll(ports, true, log);
     const bool stopped = options.detect && AnyStopped(probes);
 
-    CFlashReport report(mode, stdout, ports);
+    CFlashReport report(LinesOnly(mode), stdout, ports);
     report.Start(programVersion);
+    if (ports.empty())
+        report.RunNote("no port to list: the system has no serial port");
     bool answered = false;
     for (size_t i = 0; i < ports.size(); ++i)
     {
@@ -155,7 +163,8 @@ bool PickSerialPort(const FlashOptions& options, CFlashLog& log, CFlashReport::M
 {
     const std::vector<std::string> looked = PortsToLook(options);
     const wxString wanted = FromUtf8(options.serial);
-    wxLogMessage("looking for serial %s on %zu ports", LogText(wanted), looked.size());
+    wxLogMessage("looking for serial %s on %d ports", LogText(wanted),
+                 static_cast<int>(looked.size()));
     const std::vector<std::unique_ptr<CPortProbe>> probes = ProbeAll(looked, false, log);
     if (AnyStopped(probes))
     {
@@ -216,7 +225,7 @@ bool PickSerialPort(const FlashOptions& options, CFlashLog& log, CFlashReport::M
                              (looked.empty() ? std::string(" (no port to search)") : "");
     wxLogMessage("%s", LogText(FromUtf8(text)));
     status = ExitCode(ExitStatus::NotFound);
-    CFlashReport report(mode, stdout, looked);
+    CFlashReport report(LinesOnly(mode), stdout, looked);
     report.Start(programVersion);
     report.RunNote(text);
     report.Summary(rows, status);

@@ -4,6 +4,7 @@
 // changes a unit.
 #include "FlashProcess.h"
 #include "FlashTestUtil.h"
+#include "JsonSchema.h"
 #include "SimUnit.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,22 @@ using nlohmann::json;
 
 namespace
 {
+
+// Every line of a --json output against the installed schema file: "" when all follow it.
+std::string SchemaFaults(const std::string& output)
+{
+    static const JsonSchema schema(RXX4_FLASH_SCHEMA_PATH);
+    if (!schema.Loaded())
+        return "the schema file cannot be read";
+    std::string faults;
+    for (const json& line : JsonLines(output))
+    {
+        const std::string fault = schema.Fault(line);
+        if (!fault.empty())
+            faults += fault + "\n";
+    }
+    return faults;
+}
 
 std::vector<json> Events(const std::string& output, const std::string& name)
 {
@@ -67,6 +84,7 @@ TEST(FlashListing, ListsEveryPortAndWithDetectWhatAnswersOnEachAtOnce)
         FlashProcess flash({"--list", "--json"},
                            {{"RXX4_PORTS", ports[0] + ":" + ports[1] + ":rfc2217://127.0.0.1:9"}});
         EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Errors();
+        EXPECT_EQ(SchemaFaults(flash.Output()), "");
         const auto listed = Events(flash.Output(), "port_listed");
         ASSERT_EQ(listed.size(), 3u) << flash.Output();
         EXPECT_EQ(listed[0]["port"], ports[0]);
@@ -85,6 +103,7 @@ TEST(FlashListing, ListsEveryPortAndWithDetectWhatAnswersOnEachAtOnce)
         args.insert(args.end(), {"--port", port});
     FlashProcess flash(args);
     EXPECT_EQ(flash.Wait(), 0) << flash.Output() << flash.Errors();
+    EXPECT_EQ(SchemaFaults(flash.Output()), "");
     const auto listed = Events(flash.Output(), "port_listed");
     ASSERT_EQ(listed.size(), 4u) << flash.Output();
     EXPECT_EQ(listed[0]["answer"], "unit");
@@ -215,6 +234,7 @@ TEST(FlashDryRun, TellsWhatWouldBeLoadedAndWhyAndChangesNothing)
             args.push_back(arg.rfind("{I}", 0) == 0 ? ExampleImages() + arg.substr(3) : arg);
         FlashProcess flash(args);
         EXPECT_EQ(flash.Wait(), road.status) << flash.Output() << flash.Errors();
+        EXPECT_EQ(SchemaFaults(flash.Output()), "");
         EXPECT_TRUE(Changes(unit).empty()) << Changes(unit).front();
         // No settings were read, so no backup was written.
         EXPECT_FALSE(std::filesystem::exists(flash.Dir() + "/data/rxx4-loader"));
