@@ -314,7 +314,7 @@ std::string CFlashUnit::LeftState(const CUpgradeSetup& setup, int status) const
             return std::string("left with its ") + KindName(kind) +
                    " board not fully loaded: load it again";
     }
-    if (m_summary.reached == "no unit found")
+    if (m_summary.reached == "no unit found" || (m_options.dryRun && status == 0))
         return "not touched";
     if (status == ExitCode(ExitStatus::Done))
         return "running its firmware";

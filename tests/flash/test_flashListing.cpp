@@ -252,6 +252,11 @@ TEST(FlashDryRun, TellsWhatWouldBeLoadedAndWhyAndChangesNothing)
         EXPECT_EQ(loads, road.modules) << plans[0].dump();
         const json summary = JsonLines(flash.Output()).back();
         EXPECT_EQ(summary["units"][0]["reached"].get<std::string>().rfind("dry run: ", 0), 0u);
+        // A unit in recovery mode stays in its boot ROM, and the summary says so.
+        const bool recovery = !road.sim.empty() && road.sim[0] == "--recovery";
+        EXPECT_EQ(summary["units"][0]["left"].get<std::string>().rfind(
+                      recovery ? "left in its boot ROM" : "not touched", 0),
+                  0u);
     }
 
     // The plain form says why in words.
