@@ -150,3 +150,22 @@ TEST(FlashOutputControl, OptionsThatDoNotGoTogetherAreUsageErrors)
         EXPECT_EQ(err.rfind("rxx4-flash: ", 0), 0u) << err;
     }
 }
+
+TEST(FlashOutputControl, QuietOnATerminalDrawsNoRowsAndAListingIsLines)
+{
+    SimUnit unit;
+    ASSERT_TRUE(unit.IsRunning());
+    {
+        FlashProcess flash(
+            {"-q", "--port", unit.LinkPath(), "--hx400", ExampleImages() + "/ZN782.bin"}, {}, true);
+        EXPECT_EQ(flash.Wait(), 0) << flash.Output();
+        const std::string screen = flash.Output();
+        EXPECT_EQ(screen.find("\x1b["), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("%"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("video: Program OK"), std::string::npos) << screen;
+    }
+    FlashProcess flash({"--list", "--port", unit.LinkPath()}, {}, true);
+    EXPECT_EQ(flash.Wait(), 0) << flash.Output();
+    EXPECT_EQ(flash.Output().find("\x1b["), std::string::npos) << flash.Output();
+    EXPECT_NE(flash.Output().find(unit.LinkPath() + "  no USB details"), std::string::npos);
+}
