@@ -147,6 +147,9 @@ JobChoices CFlashUnit::Choices(const FlashOptions& options)
     choices.recoveryBuild = FromUtf8(options.build);
     choices.recoveryConfigGiven = !options.videoConfig.empty();
     choices.recoveryConfig = FromUtf8(options.videoConfig);
+    // Listings, dry run.
+    choices.serial = FromUtf8(options.serial);
+    choices.planOnly = options.dryRun;
     return choices;
 }
 
@@ -306,7 +309,7 @@ std::string CFlashUnit::LeftState(const CUpgradeSetup& setup, int status) const
             return std::string("left with its ") + KindName(kind) +
                    " board not fully loaded: load it again";
     }
-    if (m_summary.reached == "no unit found")
+    if (m_summary.reached == "no unit found" || (m_options.dryRun && status == 0))
         return "not touched";
     if (status == ExitCode(ExitStatus::Done))
         return "running its firmware";

@@ -62,6 +62,7 @@ private:
     CLoadFeedback& ModuleStarted(JobModule module, const wxString* result) override;
     void ModuleEnded(JobModule module, const wxString& text, bool loaded) override;
     bool RefusedWithoutSettings() const override;
+    void Planned(const JobPlan& plan) override; // CFlashUnitPlan.cpp
 
     // The summary's last parts (the state the unit was left in, where its
     // settings are) and its log line.

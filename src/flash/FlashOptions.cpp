@@ -154,6 +154,28 @@ bool PortsDistinct(const std::vector<std::string>& ports, std::string& error)
     return true;
 }
 
+// Listings, dry run and output control: what does not go together.
+bool CheckListingOptions(const FlashOptions& options, bool loads, std::string& error)
+{
+    if (options.list && (loads || options.dryRun || !options.serial.empty() ||
+                         !options.restoreSettings.empty() || !options.build.empty()))
+    {
+        error = "--list lists the ports and loads nothing; it goes with --port and --detect only";
+        return false;
+    }
+    if (options.dryRun && options.detect)
+    {
+        error = "--dry-run and --detect both load nothing; give one";
+        return false;
+    }
+    if (options.quiet && options.verbose)
+    {
+        error = "-q and -v ask for less and for more; give one";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options, std::string& error)
@@ -283,6 +305,33 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
             ok = flag(options.acceptSettingsLoss);
         else if (word == "--json")
             ok = flag(options.json);
+        // Listings, dry run and output control.
+        else if (word == "--list")
+            ok = flag(options.list);
+        else if (word == "--serial")
+        {
+            ok = take(options.serial);
+            if (ok && options.serial.empty())
+            {
+                error = "--serial needs a serial number";
+                ok = false;
+            }
+        }
+        else if (word == "--dry-run")
+            ok = flag(options.dryRun);
+        else if (word == "--quiet" || word == "-q")
+            ok = flag(options.quiet);
+        else if (word == "--verbose" || word == "-v")
+            ok = flag(options.verbose);
+        else if (word == "--log")
+        {
+            ok = take(options.logFile);
+            if (ok && options.logFile.empty())
+            {
+                error = "--log needs a file name";
+                ok = false;
+            }
+        }
         else if (word == "--help" || word == "-h")
             ok = flag(options.help);
         else if (word == "--version" || word == "-V")
@@ -343,7 +392,7 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
         error = "--restore-settings writes settings only; it does not go with module options";
         return false;
     }
-    return true;
+    return CheckListingOptions(options, loads, error);
 }
 
 // The example of a port pattern, in the system's own port names.
@@ -388,6 +437,16 @@ const char* FlashUsageText()
            "                            and on after a failed main load (default 60)\n"
            "      --trace FILE          write every byte on the links to FILE\n"
            "      --json                one JSON object per line on standard output\n"
+           "      --list                list the ports that would be searched (USB\n"
+           "                            ids, product, serial), then end; with --detect\n"
+           "                            also what answers on each\n"
+           "      --serial SN           load only the unit with serial number SN among\n"
+           "                            the ports (all ports when none is given)\n"
+           "      --dry-run             read the unit and tell what would be loaded and\n"
+           "                            why; change nothing\n"
+           "  -q, --quiet               only errors and the summary on standard output\n"
+           "  -v, --verbose             the log lines on standard error too\n"
+           "      --log FILE            the log in FILE instead of ./log.txt\n"
            "  -h, --help                this text\n"
            "  -V, --version             the program's version\n"
            "\n"

@@ -36,6 +36,14 @@ struct FlashOptions
     bool help = false;                // --help
     bool version = false;             // --version
 
+    // Listings, dry run and output control.
+    bool list = false;    // --list: the ports, then end (with --detect: what answers)
+    std::string serial;   // --serial: only the unit with this serial number
+    bool dryRun = false;  // --dry-run: read the unit, tell what would be loaded, change nothing
+    bool quiet = false;   // -q, --quiet: only errors and the summary on standard output
+    bool verbose = false; // -v, --verbose: the log lines on standard error too
+    std::string logFile;  // --log: the log file ("" = log.txt in the working folder)
+
     // A module file is named: the built-in images and the version rule are not used.
     bool FromFiles() const
     {

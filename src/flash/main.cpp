@@ -8,6 +8,7 @@
 #include "CUpgradeSetup.h"
 #include "ExitStatus.h"
 #include "FlashConsole.h"
+#include "FlashListing.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LogText.h"
@@ -48,6 +49,17 @@ int CombinedStatus(const std::vector<int>& statuses)
     return ExitCode(ExitStatus::Done);
 }
 
+// The end of a run that loaded nothing: a listing, or a search by serial
+// number that found no single unit.
+int EndRun(int status)
+{
+    wxLogMessage("exit status %d", status);
+    CByteTrace::Stop();
+    SetFlashHardStopAction(nullptr);
+    delete wxLog::SetActiveTarget(nullptr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,7 +89,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rxx4-flash: cannot start the toolkit\n");
         return ExitCode(ExitStatus::Failed);
     }
-    CFlashLog* log = new CFlashLog; // the process's log target from here on
+    // The process's log target from here on (--log: the file named, or none).
+    CFlashLog* log = new CFlashLog(wxString::FromUTF8(options.logFile.c_str()));
+    if (!log->OpenError().empty())
+    {
+        const std::string why(log->OpenError().utf8_str());
+        delete wxLog::SetActiveTarget(nullptr);
+        return Usage(why);
+    }
+    log->EchoToStderr(options.verbose);
     // A second Ctrl+C ends the run where it stands; the log still says so.
     SetFlashHardStopAction(
         [log]
@@ -137,15 +157,25 @@ int main(int argc, char** argv)
     const bool several = ports.size() > 1;
     const bool terminal = StdoutIsTerminal();
     // A console that cannot take escape sequences gets plain lines.
-    const bool redraws = terminal && !options.json && EnableConsoleEscapes();
+    const bool redraws = terminal && !options.json && !options.quiet && EnableConsoleEscapes();
     const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
                                     : redraws && TerminalTakesCursorCodes()
                                         ? CFlashReport::Mode::Terminal
                                         : CFlashReport::Mode::Plain;
+    // A listing, and the search for the one unit with a serial number.
+    if (options.list)
+        return EndRun(RunPortListing(options, *log, mode, RXX4_VERSION));
+    if (!options.serial.empty())
+    {
+        int picked = 0;
+        if (!PickSerialPort(options, *log, mode, RXX4_VERSION, ports, picked))
+            return EndRun(picked);
+    }
     std::vector<std::string> labels;
     for (const std::string& port : ports)
         labels.push_back(port.empty() ? "auto" : port);
     CFlashReport report(mode, stdout, labels);
+    report.SetQuiet(options.quiet);
     report.Start(RXX4_VERSION);
     // A person can switch one unit off and on when asked; a bench of several cannot.
     const bool interactive = !several && terminal && !options.json && StdinIsTerminal();
