@@ -5,16 +5,12 @@
 #include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 #include "LoadResults.h"
 
 #include <wx/log.h>
 
 #include <thread>
-
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
 
 namespace
 {

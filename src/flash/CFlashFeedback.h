@@ -12,10 +12,6 @@
 class CComPort;
 class CFlashReport;
 struct FlashOptions;
-class wxString;
-
-// A text as rxx4-flash writes it: UTF-8 on every system.
-std::string Utf8(const wxString& text);
 
 // The state of one unit's answers, shared by the feedbacks of its loads.
 struct FlashUnitContext

@@ -10,7 +10,7 @@ std::string JsonOrNull(const std::optional<std::string>& text)
     return text ? CFlashReport::JsonString(*text) : std::string("null");
 }
 
-std::string TextOr(const std::optional<std::string>& text)
+std::string ReadOrNot(const std::optional<std::string>& text)
 {
     return text && !text->empty() ? *text : std::string("not read");
 }
@@ -76,10 +76,10 @@ void CFlashReport::PortListed(int unit, const Listed& listed)
     Emit(head);
     if (listed.answer == "unit")
     {
-        Emit("  unit: " + TextOr(id.model) + ", serial " + TextOr(id.serial) + ", build " +
-             TextOr(id.build) + ", configuration " + TextOr(id.config));
-        Emit("  firmware: main " + TextOr(id.mainVersion) + ", DSP " + TextOr(id.dspVersion) +
-             ", video " + TextOr(id.videoVersion) + "; boards: DSP " + listed.dspBoard +
+        Emit("  unit: " + ReadOrNot(id.model) + ", serial " + ReadOrNot(id.serial) + ", build " +
+             ReadOrNot(id.build) + ", configuration " + ReadOrNot(id.config));
+        Emit("  firmware: main " + ReadOrNot(id.mainVersion) + ", DSP " + ReadOrNot(id.dspVersion) +
+             ", video " + ReadOrNot(id.videoVersion) + "; boards: DSP " + listed.dspBoard +
              ", video " + listed.videoBoard + ", tuner " + listed.tuner);
     }
     else if (listed.answer == "recovery")

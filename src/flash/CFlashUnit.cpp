@@ -5,6 +5,7 @@
 #include "FlashModuleImage.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 #include "LoadResults.h"
 #include "LogText.h"
 #include "ModuleFiles.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-
-wxString FromUtf8(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
 
 bool Wants(const FlashOptions& options, const char* module)
 {

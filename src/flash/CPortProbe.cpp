@@ -2,18 +2,9 @@
 
 #include "CUpgradeSetup.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 
 #include <cstdlib>
-
-namespace
-{
-
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
-} // namespace
 
 CPortProbe::CPortProbe(const std::string& port, bool whole) : m_port(port), m_whole(whole) {}
 

@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 #include "LogText.h"
 #include "PortList.h"
 #include "UsbPortInfo.h"
@@ -17,16 +18,6 @@
 
 namespace
 {
-
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
-wxString FromUtf8(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
 
 bool IsNetworkPort(const std::string& port)
 {
