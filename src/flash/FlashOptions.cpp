@@ -156,6 +156,18 @@ bool PortsDistinct(const std::vector<std::string>& ports, std::string& error)
 
 } // namespace
 
+namespace
+{
+
+// The options that make a run load or write something.
+bool LoadsOrWrites(const FlashOptions& options)
+{
+    return options.FromFiles() || !options.modules.empty() || !options.restoreSettings.empty() ||
+           !options.build.empty();
+}
+
+} // namespace
+
 bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options, std::string& error)
 {
     for (int i = 1; i < argc; ++i)
@@ -283,6 +295,11 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
             ok = flag(options.acceptSettingsLoss);
         else if (word == "--json")
             ok = flag(options.json);
+        // The service record: where it goes, and its conversion.
+        else if (word == "--record")
+            ok = take(options.record);
+        else if (word == "--record-csv")
+            ok = take(options.recordCsv);
         else if (word == "--help" || word == "-h")
             ok = flag(options.help);
         else if (word == "--version" || word == "-V")
@@ -305,6 +322,14 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
 
     if (options.help || options.version)
         return true;
+    // A conversion touches no unit: nothing else of a run goes with it.
+    if (!options.recordCsv.empty() && (!options.ports.empty() || LoadsOrWrites(options) ||
+                                       options.detect || options.json || !options.record.empty()))
+    {
+        error = "--record-csv converts a record file and ends; it does not go with ports or "
+                "options of a run";
+        return false;
+    }
     if (!PortsDistinct(options.ports, error))
         return false;
     if (!options.videoConfig.empty() && options.mcuFile.empty() && options.build.empty())
@@ -388,6 +413,10 @@ const char* FlashUsageText()
            "                            and on after a failed main load (default 60)\n"
            "      --trace FILE          write every byte on the links to FILE\n"
            "      --json                one JSON object per line on standard output\n"
+           "      --record FILE         append each unit's service record line to FILE\n"
+           "                            (default: service-record.jsonl in the user's\n"
+           "                            data folder, beside the settings backups)\n"
+           "      --record-csv FILE     print the service record FILE as CSV, then end\n"
            "  -h, --help                this text\n"
            "  -V, --version             the program's version\n"
            "\n"
