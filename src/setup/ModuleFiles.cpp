@@ -88,8 +88,11 @@ bool LoadDspModuleFiles(CUpgradeSetup& setup, const wxString& option, const wxSt
         return false;
     else
     {
-        // "NULL" names no master file: only the slave is loaded.
-        if (!master.IsSameAs(wxS("null"), false))
+        // "NULL" names no master file (only the slave is loaded): its place
+        // stays empty, so that the slave's is always the second.
+        if (master.IsSameAs(wxS("null"), false))
+            setup.m_moduleFiles[MODULE_DSP].push_back({});
+        else
             NoteSource(setup, MODULE_DSP, master);
         if (!slave.empty())
             NoteSource(setup, MODULE_DSP, slave);

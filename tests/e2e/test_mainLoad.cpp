@@ -150,6 +150,22 @@ TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
 
     // The finished page follows (after the restore's pause).
     ClosesWithoutAsking(loader, wizard);
+
+    // The job is one line of the service record, beside the backups.
+    const std::vector<std::string> record =
+        FileLines(m_folder + "/rxx4-loader/service-record.jsonl");
+    ASSERT_EQ(record.size(), 1u);
+    const nlohmann::json line = nlohmann::json::parse(record[0]);
+    EXPECT_EQ(line["program"].get<std::string>().rfind("rxx4-loader ", 0), 0u);
+    EXPECT_EQ(line["serial"], "SN0042");
+    EXPECT_EQ(line["build"], "R544_ZN782M_XM");
+    EXPECT_EQ(line["config"], "00000100");
+    EXPECT_EQ(line["result"], "done");
+    EXPECT_EQ(line["main"]["before"], "v1.40");
+    EXPECT_EQ(line["main"]["after"], "v1.41");
+    EXPECT_EQ(line["main"]["source"], "built-in");
+    EXPECT_EQ(line["settings"]["restored"], line["settings"]["read"]);
+    EXPECT_EQ(line["settings"]["backup"], backup);
 }
 
 TEST_F(MainLoad, CancelAfterAFailedLoadEndsAtTheFinishedPageWithoutARestore)
