@@ -8,13 +8,13 @@
 #include "SettingsWhereabouts.h"
 #include "WholeLineAppend.h"
 
+#include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/time.h>
 
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 
 #ifndef RXX4_VERSION
@@ -48,16 +48,8 @@ std::string Member(const char* key, const std::string& json, bool first = false)
 // The time in ISO 8601, UTC, to the second.
 std::string IsoTime(long long ms)
 {
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+    const wxDateTime time{wxLongLong(ms)};
+    return Utf8(time.Format(wxS("%Y-%m-%dT%H:%M:%SZ"), wxDateTime::UTC));
 }
 
 const char* ResultWord(ExitStatus status)
@@ -108,8 +100,10 @@ std::string ModuleJson(const CUpgradeSetup& setup, int kind)
         after = readAgain && kind == MODULE_MAIN ? setup.m_detected.m_mainVersion
                 : fromFile                       ? wxString()
                                                  : VersionOf(setup.m_selected, kind);
-    else if (result.empty() || result == LoadResults::kNotLoaded)
+    else if (!selected || result == LoadResults::kNotLoaded)
         after = readAgain ? VersionOf(setup.m_detected, kind) : before;
+    // A module selected without a result was cut off or never reached: the
+    // program cannot tell which, so its version is unknown.
 
     std::string json = "{" + Member("before", TextOrNull(before), true);
     json += Member("after", TextOrNull(after));

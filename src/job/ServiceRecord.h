@@ -16,8 +16,9 @@
 //    "interrupted"; "status": the job's exit status; "reached": where the job
 //    ended, in words (rxx4-flash; null in the wizard);
 //    "main", "dsp", "video": {"before": the version the unit ran, "after":
-//    the version it runs now (null when a load failed or was stopped, or the
-//    image came from a file: the unit must be read to know), "result": the
+//    the version it runs now (null when a load failed, was stopped or never
+//    ended, or the image came from a file: the unit must be read to know;
+//    the version before when it was not selected), "result": the
 //    load's result text (null: not loaded), "source": "built-in", "file" or
 //    null (not selected), "file", "sha256": the module file and its SHA-256;
 //    dsp also "slave_file", "slave_sha256"};

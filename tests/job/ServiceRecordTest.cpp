@@ -63,13 +63,11 @@ TEST(ServiceRecordLine, ALoadedUnitGivesEveryFieldWithVersionsBeforeAndAfter)
 {
     CUpgradeSetup setup;
     FillLoadedUnit(setup);
+    setup.m_jobStartedMs = 1766051047123; // in UTC, whatever the machine's zone
     const nlohmann::json line = ParsedLine(setup, ExitStatus::Failed, "dsp load failed");
 
     EXPECT_EQ(line["record"], 1);
-    const std::string time = line["time"];
-    ASSERT_EQ(time.size(), 20u) << time;
-    EXPECT_EQ(time[10], 'T');
-    EXPECT_EQ(time.back(), 'Z');
+    EXPECT_EQ(line["time"], "2025-12-18T09:44:07Z");
     EXPECT_EQ(line["duration_s"], 93.4);
     EXPECT_EQ(line["program"].get<std::string>().rfind("rxx4-flash ", 0), 0u);
     EXPECT_EQ(line["port"], "/dev/ttyUSB0");
