@@ -10,6 +10,7 @@
 #include "LogText.h"
 #include "ModuleFiles.h"
 #include "NameTables.h"
+#include "ServiceRecord.h"
 #include "SettingsWhereabouts.h"
 #include "ShellQuoted.h"
 
@@ -75,6 +76,7 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     setup.m_fast = options.noSettings;
     setup.m_logSettings = options.logSettings;
     setup.m_restoreSettingsFile = FromUtf8(options.restoreSettings);
+    setup.m_recordFile = FromUtf8(options.record);
     if (!options.model.empty())
     {
         const wxString model = FromUtf8(options.model).Upper();
@@ -194,6 +196,7 @@ void CFlashUnit::Run()
     }
     CountSettingsReset(setup);
     m_feedback.reset();
+    Record(setup, status);
     Finish(setup, ExitCode(status));
     m_setup = nullptr;
 }
@@ -230,6 +233,26 @@ void CFlashUnit::Finish(const CUpgradeSetup& setup, int status)
                                             : "; " + LogText(FromUtf8(m_summary.settings)));
     m_summary.status = status;
     SetDoing("finished", setup);
+}
+
+// The job's line in the service record. One that cannot be written is a
+// warning: the unit's job stands, and so does its exit status.
+void CFlashUnit::Record(CUpgradeSetup& setup, ExitStatus status)
+{
+    ServiceRecord::JobEnd end;
+    end.program = "rxx4-flash";
+    end.status = status;
+    end.reached = FromUtf8(status == ExitStatus::Interrupted && m_summary.reached.empty()
+                               ? std::string("stopped")
+                               : m_summary.reached);
+    wxString path, why;
+    if (ServiceRecord::Write(setup, end, path, why))
+        return;
+    const std::string text =
+        "service record not written: " + Utf8(path) + (path.empty() ? "" : ": ") + Utf8(why);
+    m_report.Note(m_index, text);
+    std::fprintf(stderr, "rxx4-flash: warning: %s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 bool CFlashUnit::ShouldStop() const
@@ -375,8 +398,5 @@ CFlashReport::ModuleImage CFlashUnit::ImageOf(JobModule module, CUpgradeSetup& s
 void CFlashUnit::CountSettingsReset(const CUpgradeSetup& setup)
 {
     m_summary.settingsTotal = static_cast<int>(kDefaultSettingsCount);
-    if (!setup.m_mainLoaded || setup.m_recoveryMode)
-        return;
-    const int restored = std::max(setup.m_settingsConfirmed, 0);
-    m_summary.settingsReset = std::max(m_summary.settingsTotal - restored, 0);
+    m_summary.settingsReset = SettingsResetCount(setup);
 }

@@ -73,6 +73,9 @@ private:
     static CFlashReport::Identity IdentityRead(const CUpgradeSetup& setup);
     static CFlashReport::ModuleImage ImageOf(JobModule module, CUpgradeSetup& setup);
     void CountSettingsReset(const CUpgradeSetup& setup);
+    // Appends the job's line to the service record (a unit was found); a
+    // line that cannot be written is a note and a warning on stderr.
+    void Record(CUpgradeSetup& setup, ExitStatus status);
 
     int m_index;
     std::string m_port;

@@ -176,6 +176,13 @@ bool CheckListingOptions(const FlashOptions& options, bool loads, std::string& e
     return true;
 }
 
+// The options that make a run load or write something.
+bool LoadsOrWrites(const FlashOptions& options)
+{
+    return options.FromFiles() || !options.modules.empty() || !options.restoreSettings.empty() ||
+           !options.build.empty();
+}
+
 } // namespace
 
 bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options, std::string& error)
@@ -332,6 +339,11 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
                 ok = false;
             }
         }
+        // The service record: where it goes, and its conversion.
+        else if (word == "--record")
+            ok = take(options.record);
+        else if (word == "--record-csv")
+            ok = take(options.recordCsv);
         else if (word == "--help" || word == "-h")
             ok = flag(options.help);
         else if (word == "--version" || word == "-V")
@@ -354,6 +366,15 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
 
     if (options.help || options.version)
         return true;
+    // A conversion touches no unit: nothing else of a run goes with it.
+    if (!options.recordCsv.empty() &&
+        (!options.ports.empty() || LoadsOrWrites(options) || options.detect || options.json ||
+         !options.record.empty() || options.list || options.dryRun || !options.serial.empty()))
+    {
+        error = "--record-csv converts a record file and ends; it does not go with ports or "
+                "options of a run";
+        return false;
+    }
     if (!PortsDistinct(options.ports, error))
         return false;
     if (!options.videoConfig.empty() && options.mcuFile.empty() && options.build.empty())
@@ -447,6 +468,10 @@ const char* FlashUsageText()
            "  -q, --quiet               only errors and the summary on standard output\n"
            "  -v, --verbose             the log lines on standard error too\n"
            "      --log FILE            the log in FILE instead of ./log.txt\n"
+           "      --record FILE         append each unit's service record line to FILE\n"
+           "                            (default: service-record.jsonl in the user's\n"
+           "                            data folder, beside the settings backups)\n"
+           "      --record-csv FILE     print the service record FILE as CSV, then end\n"
            "  -h, --help                this text\n"
            "  -V, --version             the program's version\n"
            "\n"

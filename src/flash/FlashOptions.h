@@ -33,8 +33,11 @@ struct FlashOptions
     int powerCycleWaitS = 60;         // --power-cycle-wait
     bool acceptSettingsLoss = false;  // --accept-settings-loss
     bool json = false;                // --json
-    bool help = false;                // --help
-    bool version = false;             // --version
+    // The service record.
+    std::string record;    // --record: the record file ("" = the default one)
+    std::string recordCsv; // --record-csv: convert this record file to CSV, then end
+    bool help = false;     // --help
+    bool version = false;  // --version
 
     // Listings, dry run and output control.
     bool list = false;    // --list: the ports, then end (with --detect: what answers)

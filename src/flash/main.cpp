@@ -12,6 +12,8 @@
 #include "FlashOptions.h"
 #include "FlashStop.h"
 #include "LogText.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordCsv.h"
 #include "WindowsConsole.h"
 
 #include <wx/init.h>
@@ -60,6 +62,28 @@ int EndRun(int status)
     return status;
 }
 
+// --record-csv: the record file as CSV on standard output; each line that
+// is no complete record is skipped with a note on standard error.
+int RecordToCsv(const std::string& file)
+{
+    int rows = 0;
+    wxString why;
+    const bool read = ServiceRecordCsv::Convert(
+        wxString::FromUTF8(file.c_str()),
+        [](const std::string& row) { std::fwrite(row.data(), 1, row.size(), stdout); },
+        [&file](const std::string& note)
+        { std::fprintf(stderr, "rxx4-flash: %s: %s\n", file.c_str(), note.c_str()); },
+        rows, why);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    {
+        std::fprintf(stderr, "rxx4-flash: cannot write the CSV to standard output\n");
+        return ExitCode(ExitStatus::Failed);
+    }
+    if (!read)
+        return Usage("--record-csv " + file + ": cannot read it: " + std::string(why.utf8_str()));
+    return ExitCode(ExitStatus::Done);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +113,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rxx4-flash: cannot start the toolkit\n");
         return ExitCode(ExitStatus::Failed);
     }
+    // A record converted to CSV needs no unit, no log and no port.
+    if (!options.recordCsv.empty())
+        return RecordToCsv(options.recordCsv);
     // The process's log target from here on (--log: the file named, or none).
     CFlashLog* log = new CFlashLog(wxString::FromUTF8(options.logFile.c_str()));
     if (!log->OpenError().empty())
@@ -149,6 +176,26 @@ int main(int argc, char** argv)
             return Usage(error);
         }
         wxLogMessage("byte trace to %s", LogText(path));
+    }
+
+    // A record file that was asked for and cannot take lines: refused before
+    // any port opens, so that no unit is loaded unrecorded. The default file
+    // is only tried at each job's end (a warning when it fails).
+    if (!options.record.empty())
+    {
+        const wxString path = wxString::FromUTF8(options.record.c_str());
+        wxString why;
+        if (!ServiceRecord::CheckFile(path, why))
+        {
+            error =
+                "--record " + options.record + ": cannot write it: " + std::string(why.utf8_str());
+            wxLogMessage("%s", LogText(wxString::FromUTF8(error.c_str())));
+            wxLogMessage("exit status 2");
+            CByteTrace::Stop();
+            SetFlashHardStopAction(nullptr);
+            delete wxLog::SetActiveTarget(nullptr);
+            return Usage(error);
+        }
     }
 
     std::vector<std::string> ports = options.ports;

@@ -189,7 +189,8 @@ public:
 
     // The second read after a main load that changed the build: the same
     // unit on the same open port, its model kept, the rest read again
-    // (CUnitReader; progress may be null). PortLost also without a port.
+    // (CUnitReader; progress may be null). PortLost also without a port. The
+    // first read is kept in m_firstRead.
     static CUnitReader::Result ReadAgain(CUpgradeSetup& setup, CProgressSink* progress,
                                          const std::function<bool()>& stopped);
 
