@@ -157,13 +157,12 @@ TEST_F(Detection, AutoDetectTriesPortsInCharacterOrderAndTakesTheFirstUnit)
     found.resize(std::min(found.size(), expected.size()));
     EXPECT_EQ(found, expected);
 
-    // Both were asked; only the one that was taken is read, its serial number
-    // for the service record (and then loaded: the main MCU step follows
-    // detection).
+    // Both were asked; only the one that was taken is read (and then loaded:
+    // the main MCU step follows detection).
     ASSERT_TRUE(WaitForCommand(first, "Main.Version?"));
     std::vector<std::string> read = Commands(first);
-    read.resize(std::min<size_t>(read.size(), 3));
-    EXPECT_EQ(read, (std::vector<std::string>{"Main.Model?", "Main.Serial?", "Main.Version?"}));
+    read.resize(std::min<size_t>(read.size(), 2));
+    EXPECT_EQ(read, (std::vector<std::string>{"Main.Model?", "Main.Version?"}));
     EXPECT_EQ(Commands(second), std::vector<std::string>{"Main.Model?"});
 }
 
