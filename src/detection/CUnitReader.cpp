@@ -78,9 +78,6 @@ bool CUnitReader::ReadSerialNumber()
 
 bool CUnitReader::ReadMainVersion()
 {
-    // The serial number too: the service record names every unit it loads.
-    m_setup.m_serialNumber = Query("Main.Serial");
-    wxLogMessage("serial number: %s", LogText(m_setup.m_serialNumber));
     m_setup.m_detected.m_mainVersion = Query("Main.Version");
     return !Stopped();
 }

@@ -47,7 +47,7 @@ public:
 
     // Everything a run needs after the unit was found, as the setup asks for
     // it: nothing from a unit in recovery mode (its boot ROM knows no queries),
-    // only the serial number and the main version in a run that loads modules from files
+    // only the main version in a run that loads modules from files
     // (ReadMainVersion), else every version (ReadVersions). Then a port whose
     // writes failed is PortLost, and a model forced on the command line
     // (m_forcedModel, when it is known and differs from the detected model)

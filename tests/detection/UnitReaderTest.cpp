@@ -232,8 +232,8 @@ TEST(UnitReader, RecoveryAndFileRunsReadLess)
         bool recovery;
         std::vector<std::string> commands;
     };
-    for (const Case& c : {Case{"module files", false, {"Main.Serial?", "Main.Version?"}},
-                          Case{"recovery mode", true, {}}})
+    for (const Case& c :
+         {Case{"module files", false, {"Main.Version?"}}, Case{"recovery mode", true, {}}})
     {
         SCOPED_TRACE(c.what);
         SimUnit unit({"--model", "R544", "--main-version", "v1.23"});

@@ -131,12 +131,15 @@ TEST(FlashRecord, SeveralUnitsWritingAtOnceGiveWholeLinesAndAFailedJobSaysSo)
 
     const auto lines = RecordLines(flash.Dir() + "/shift.jsonl");
     ASSERT_EQ(lines.size(), 4u);
-    std::set<std::string> serials;
+    // A run of module files reads only the main version: the serial number
+    // comes with a main load, so these lines name their units by port.
+    std::set<std::string> ports;
     for (const nlohmann::json& line : lines)
     {
-        const std::string serial = line["serial"];
-        serials.insert(serial);
-        const bool failing = serial == "U2";
+        const std::string port = line["port"];
+        ports.insert(port);
+        EXPECT_TRUE(line["serial"].is_null()) << line;
+        const bool failing = port == units[2]->LinkPath();
         EXPECT_EQ(line["result"], failing ? "failed" : "done") << line;
         EXPECT_EQ(line["status"], failing ? 1 : 0);
         EXPECT_EQ(line["video"]["result"], failing ? "Program Error" : "Program OK");
@@ -146,7 +149,7 @@ TEST(FlashRecord, SeveralUnitsWritingAtOnceGiveWholeLinesAndAFailedJobSaysSo)
         EXPECT_TRUE(line["video"]["after"].is_null());
         EXPECT_EQ(line["main"]["after"], line["main"]["before"]) << "main was not touched";
     }
-    EXPECT_EQ(serials.size(), 4u);
+    EXPECT_EQ(ports.size(), 4u);
 }
 
 TEST(FlashRecord, CtrlCIsRecordedAsInterruptedWithWhatTheJobReached)
