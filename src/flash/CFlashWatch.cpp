@@ -2,7 +2,6 @@
 
 #include "CByteTrace.h"
 #include "CComPort.h"
-#include "CDeadline.h"
 #include "CFlashLog.h"
 #include "CFlashUnit.h"
 #include "ExitStatus.h"
@@ -78,10 +77,14 @@ CFlashWatch::~CFlashWatch()
             port->thread.join();
 }
 
+// The ports' threads sleep until their next look or the shift's end, so
+// that a bench of idle ports costs next to nothing: no thread wakes up
+// between looks to poll for a stop.
 bool CFlashWatch::Pause(int ms)
 {
-    return SleepUnlessStopped(
-        ms, [] { return FlashStopRequested(); }, 50);
+    std::unique_lock<std::mutex> lock(m_endLock);
+    m_end.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ending; });
+    return !m_ending;
 }
 
 int CFlashWatch::Run()
@@ -91,8 +94,13 @@ int CFlashWatch::Run()
     {
         Scan();
         m_report.Tick();
-        Pause(kScanMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kScanMs));
     }
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        m_ending = true;
+    }
+    m_end.notify_all();
     wxLogMessage("stop: no new unit is taken; waiting for the jobs under way");
     // The output still notices and shows the stop while jobs finish.
     for (auto& port : m_ports)

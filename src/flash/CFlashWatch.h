@@ -26,7 +26,7 @@
 
 #include "CFlashReport.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,8 +90,8 @@ private:
     void WatchPort(Port& port);
     Look LookAt(class CComPort& link, const std::string& name);
     void RunJob(Port& port);
-    // Sleeps ms in slices; false once a stop was asked.
-    static bool Pause(int ms);
+    // Sleeps ms, or until the shift ends (false then). Ports' threads.
+    bool Pause(int ms);
 
     const FlashOptions& m_options;
     const CUpgradeSetup& m_loaded;
@@ -104,6 +104,11 @@ private:
     std::vector<CFlashReport::UnitSummary> m_summaries;
     std::vector<int> m_statuses;
     int m_jobs = 0;
+    // The shift's end, as the main thread saw the stop: it wakes the ports'
+    // threads from their pauses.
+    std::mutex m_endLock;
+    std::condition_variable m_end;
+    bool m_ending = false;
 };
 
 // rxx4-flash --watch from its main: the report in the form the output asks
