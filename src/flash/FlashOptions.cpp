@@ -445,5 +445,6 @@ const char* FlashUsageText()
            "\n"
            "Exit status: 0 all loaded (or found, or restored), 1 a load or restore\n"
            "failed, 2 usage, 3 no unit found, 4 stopped for missing settings,\n"
-           "5 interrupted, 6 a port cannot be opened. See rxx4-flash(1).\n";
+           "5 interrupted, 6 a port cannot be opened; a shift (--watch): 3 when no\n"
+           "unit came, else as for several units. See rxx4-flash(1).\n";
 }
