@@ -7,6 +7,7 @@
 #include "FlashProcess.h"
 #include "FlashTestUtil.h"
 #include "JsonSchema.h"
+#include "Ser2net.h"
 #include "SimUnit.h"
 #include "TempDir.h"
 
@@ -244,4 +245,32 @@ TEST(FlashWatch, CtrlCEndsTheShiftLeavingNoImageHalfWayAndListsEveryUnit)
     EXPECT_TRUE(second.WaitForEvent("loader_exit", 5000));
     EXPECT_TRUE(second.EventsNamed("checksum").empty());
     EXPECT_EQ(first.EventsNamed("checksum").size(), 1u);
+}
+
+TEST(FlashWatch, ANetworkPortIsWatchedThroughItsConnectionAndGoneWithItsServer)
+{
+    SimUnit unit({"--serial", "N1"});
+    ASSERT_TRUE(unit.IsRunning());
+    Ser2net server(unit.LinkPath(), Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(server.IsRunning()) << server.Log();
+    // Reading the unit is the job here: a load through a network port takes
+    // its cable's time.
+    FlashProcess flash({"--watch", "--json", "--detect", "--port", server.Url()});
+    ASSERT_TRUE(WaitForEvents(flash, "detected", 1)) << flash.Output() << flash.Log();
+
+    // Switched off and on behind the server: gone, then a new arrival.
+    ASSERT_TRUE(unit.SwitchOver());
+    ASSERT_TRUE(WaitForEvents(flash, "unit_left", 1)) << flash.Output();
+    ASSERT_TRUE(unit.SwitchOver());
+    ASSERT_TRUE(WaitForEvents(flash, "detected", 2)) << flash.Output();
+
+    // The server goes away: so does the unit.
+    server.Kill();
+    ASSERT_TRUE(WaitForEvents(flash, "unit_left", 2)) << flash.Output();
+    flash.Signal(SIGINT);
+    EXPECT_EQ(flash.Wait(20000), 0) << flash.Output();
+    const auto summary = Events(flash, "summary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0]["units"].size(), 2u);
+    EXPECT_EQ(Events(flash, "detected")[1]["serial"], "N1");
 }
