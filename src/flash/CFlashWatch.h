@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+class CComPort;
 class CFlashLog;
 class CFlashUnit;
 class CUpgradeSetup;
@@ -88,7 +89,7 @@ private:
     // Expands the patterns and starts a thread for each port not yet watched.
     void Scan();
     void WatchPort(Port& port);
-    Look LookAt(class CComPort& link, const std::string& name);
+    Look LookAt(CComPort& link, const std::string& name);
     void RunJob(Port& port);
     // Sleeps ms, or until the shift ends (false then). Ports' threads.
     bool Pause(int ms);
