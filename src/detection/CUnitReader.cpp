@@ -60,6 +60,22 @@ CUnitReader::Result CUnitReader::Read()
     return Result::Read;
 }
 
+CUnitReader::Result CUnitReader::Identify()
+{
+    if (!m_setup.m_recoveryMode && !ReadSerialNumber())
+        return Result::Stopped;
+    if (Stopped())
+        return Result::Stopped;
+    return m_port.HasWriteFailed() ? Result::PortLost : Result::Read;
+}
+
+bool CUnitReader::ReadSerialNumber()
+{
+    m_setup.m_serialNumber = Query("Main.Serial");
+    wxLogMessage("serial number: %s", LogText(m_setup.m_serialNumber));
+    return !Stopped();
+}
+
 bool CUnitReader::ReadMainVersion()
 {
     m_setup.m_detected.m_mainVersion = Query("Main.Version");
@@ -70,8 +86,7 @@ bool CUnitReader::ReadVersions()
 {
     CBuildInfo& detected = m_setup.m_detected;
 
-    m_setup.m_serialNumber = Query("Main.Serial");
-    wxLogMessage("serial number: %s", LogText(m_setup.m_serialNumber));
+    ReadSerialNumber();
     const wxString config = Query("Video.Config");
     wxLogMessage("hardware config: %s", LogText(config));
     detected.ParseHardwareConfig(config);

@@ -63,6 +63,13 @@ public:
     // ends the read at once (true): the caller finds the failed write.
     bool ReadVersions();
 
+    // Who the unit is, nothing more: its serial number (ReadSerialNumber;
+    // nothing from a unit in recovery mode). Results as Read's. For a search
+    // among several units by serial number: a fraction of a second.
+    Result Identify();
+    // "Main.Serial" alone, into m_serialNumber (logged). False when stopped.
+    bool ReadSerialNumber();
+
     // "Main.Version" alone, into the detected build. False when stopped.
     bool ReadMainVersion();
 

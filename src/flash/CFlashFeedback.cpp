@@ -5,6 +5,7 @@
 #include "FlashConsole.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 #include "LoadResults.h"
 
 #include <wx/log.h>
@@ -14,11 +15,6 @@
 namespace
 {
 constexpr int kStopCheckMs = 100;
-
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
 
 // Waits for a line on standard input; false when stopped or the input ended.
 bool WaitForEnter()

@@ -26,8 +26,12 @@ private:
 
 } // namespace
 
-CFlashLog::CFlashLog() : m_opened(LogFile::Open("log.txt", "rxx4-flash"))
+CFlashLog::CFlashLog(const wxString& named)
 {
+    if (named.empty())
+        m_opened = LogFile::Open("log.txt", "rxx4-flash");
+    else if (!LogFile::OpenNamed(named, m_opened, m_openError))
+        m_openError = "--log " + named + ": cannot write it: " + m_openError;
     // (The note of the open, GetPlaceNote, stays: it is not to be logged twice.)
     m_path = m_opened.path;
     delete wxLog::SetActiveTarget(this);
@@ -50,6 +54,12 @@ void CFlashLog::WriteLine(const wxString& text)
     // Named: the buffer may point into the text rather than own a copy.
     const wxString line = stamp + text + "\n";
     const wxScopedCharBuffer bytes = line.utf8_str();
+    // -v: the line on standard error as well (unless the log is there already).
+    if (m_echo && m_opened.file != nullptr)
+    {
+        std::fwrite(bytes.data(), 1, bytes.length(), stderr);
+        std::fflush(stderr);
+    }
     if (!LogFile::Write(m_opened, bytes.data(), bytes.length(), "rxx4-flash"))
         return;
     // The file took no more lines: the log goes on elsewhere and says why.

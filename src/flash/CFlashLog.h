@@ -23,14 +23,22 @@
 class CFlashLog : public wxLog
 {
 public:
-    // Opens the file (see above); becomes the process's log target.
-    CFlashLog();
+    // Opens the file (see above); becomes the process's log target. named:
+    // a log file the user named (--log), opened there or nowhere (OpenError).
+    explicit CFlashLog(const wxString& named = wxString());
     ~CFlashLog() override;
 
     // Absolute path of the log file ("" when the lines go to standard error).
     const wxString& GetPath() const { return m_path; }
     // The line that says why the log is not in the working directory ("" when it is).
     const wxString& GetPlaceNote() const { return m_placeNote; }
+
+    // Why the named log file cannot be written ("" when it can, or when none
+    // was named); the lines then go to standard error.
+    const wxString& OpenError() const { return m_openError; }
+    // Every line from now on also goes to standard error (-v). Before the
+    // workers start.
+    void EchoToStderr(bool echo) { m_echo = echo; }
 
     // Writes one line with its time stamp.
     void WriteLine(const wxString& text);
@@ -48,6 +56,8 @@ private:
     LogFile::Opened m_opened; // the file (null: standard error), its path and note
     wxString m_path;
     wxString m_placeNote;
+    wxString m_openError;
+    bool m_echo = false;
     std::mutex m_lock;
     static std::mutex s_targetLock;
 };

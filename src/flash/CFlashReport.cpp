@@ -279,6 +279,8 @@ void CFlashReport::Start(const std::string& programVersion)
 
 void CFlashReport::Detected(int unit, const Identity& id)
 {
+    if (m_quiet)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     m_units[unit].state =
         id.recovery ? "found in recovery mode" : "found " + id.model.value_or("a unit");
@@ -318,6 +320,8 @@ void CFlashReport::PortError(int unit, const std::string& port, const std::strin
 
 void CFlashReport::ModuleStarted(int unit, const std::string& module, const ModuleImage& image)
 {
+    if (m_quiet)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
     u.module = module;
@@ -359,6 +363,8 @@ void CFlashReport::TransferStarted(int unit)
 
 void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total)
 {
+    if (m_quiet)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
     if (u.module.empty())
@@ -422,6 +428,8 @@ void CFlashReport::Progress(int unit, int percent, uint64_t done, uint64_t total
 void CFlashReport::Retry(int unit, const std::string& module, int attempt, const std::string& after,
                          const std::string& cause)
 {
+    if (m_quiet)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
     u.percent = 0;
@@ -442,6 +450,8 @@ void CFlashReport::Retry(int unit, const std::string& module, int attempt, const
 void CFlashReport::Result(int unit, const std::string& module, const std::string& result,
                           bool loaded)
 {
+    if (m_quiet && loaded)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     Unit& u = m_units[unit];
     u.module.clear();
@@ -457,6 +467,8 @@ void CFlashReport::Result(int unit, const std::string& module, const std::string
 
 void CFlashReport::Note(int unit, const std::string& text)
 {
+    if (m_quiet)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_mode == Mode::Json)
     {

@@ -106,6 +106,42 @@ public:
     void Tick();
     void Summary(const std::vector<UnitSummary>& units, int status);
 
+    // --- Listings, dry run and output control (CFlashReportListing.cpp) ---
+
+    // A port of --list: its USB details (known false: none) and, with
+    // --detect, what answered ("unit", "recovery", "none", "port_error"; ""
+    // when not probed) with the unit's identity, boards and the port error.
+    struct Listed
+    {
+        std::string kind; // "device" or "network"
+        bool usbKnown = false;
+        std::string vendorId, productId, manufacturer, product, usbSerial;
+        std::string answer;
+        Identity identity;
+        std::string dspBoard, videoBoard, tuner;
+        std::string portError;
+    };
+    void PortListed(int unit, const Listed& listed);
+    // A dry run's plan: one row per module.
+    struct PlanRow
+    {
+        std::string module; // "main", "dsp", "video", "settings"
+        bool load = false;
+        std::string reason; // newer, up_to_date, incomparable, named, not_named, file,
+                            // no_file, recovery_build, recovery_main_only, no_video_board,
+                            // config_change, settings_file
+        std::optional<std::string> builtIn, found; // versions; nullopt when none
+        std::optional<std::string> file;           // the module file, if one
+        std::string text;                          // the row in words
+    };
+    void Planned(int unit, const std::vector<PlanRow>& rows, const std::string& settings,
+                 bool readAgain);
+    // A note for the whole run (no port): a search by serial number.
+    void RunNote(const std::string& text);
+    // -q: only errors (a port error, a failed load) and the summary; no
+    // progress, notes or identity. Before the workers start.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+
     // --- A shift (--watch): ports come and go while the report runs ---
 
     // Before Start: the report is a shift's. Its start event lists the
@@ -185,6 +221,7 @@ private:
     int m_drawn = 0; // terminal: progress rows on screen below the cursor's line start
     bool m_asking = false;
     bool m_stopNoticed = false;
+    bool m_quiet = false; // -q
     Clock::time_point m_lastRedraw{};
     bool m_watch = false;                  // a shift's report
     std::vector<std::string> m_watchPorts; // its patterns, for the start event

@@ -5,10 +5,12 @@
 #include "FlashModuleImage.h"
 #include "FlashOptions.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 #include "LoadResults.h"
 #include "LogText.h"
 #include "ModuleFiles.h"
 #include "NameTables.h"
+#include "ServiceRecord.h"
 #include "SettingsWhereabouts.h"
 #include "ShellQuoted.h"
 
@@ -19,16 +21,6 @@
 
 namespace
 {
-
-std::string Utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
-wxString FromUtf8(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
 
 bool Wants(const FlashOptions& options, const char* module)
 {
@@ -84,6 +76,7 @@ bool CFlashUnit::ApplyOptions(CUpgradeSetup& setup, const FlashOptions& options,
     setup.m_fast = options.noSettings;
     setup.m_logSettings = options.logSettings;
     setup.m_restoreSettingsFile = FromUtf8(options.restoreSettings);
+    setup.m_recordFile = FromUtf8(options.record);
     if (!options.model.empty())
     {
         const wxString model = FromUtf8(options.model).Upper();
@@ -152,6 +145,9 @@ JobChoices CFlashUnit::Choices(const FlashOptions& options)
     choices.recoveryBuild = FromUtf8(options.build);
     choices.recoveryConfigGiven = !options.videoConfig.empty();
     choices.recoveryConfig = FromUtf8(options.videoConfig);
+    // Listings, dry run.
+    choices.serial = FromUtf8(options.serial);
+    choices.planOnly = options.dryRun;
     return choices;
 }
 
@@ -200,6 +196,7 @@ void CFlashUnit::Run()
     }
     CountSettingsReset(setup);
     m_feedback.reset();
+    Record(setup, status);
     Finish(setup, ExitCode(status));
     m_setup = nullptr;
 }
@@ -236,6 +233,26 @@ void CFlashUnit::Finish(const CUpgradeSetup& setup, int status)
                                             : "; " + LogText(FromUtf8(m_summary.settings)));
     m_summary.status = status;
     SetDoing("finished", setup);
+}
+
+// The job's line in the service record. One that cannot be written is a
+// warning: the unit's job stands, and so does its exit status.
+void CFlashUnit::Record(CUpgradeSetup& setup, ExitStatus status)
+{
+    ServiceRecord::JobEnd end;
+    end.program = "rxx4-flash";
+    end.status = status;
+    end.reached = FromUtf8(status == ExitStatus::Interrupted && m_summary.reached.empty()
+                               ? std::string("stopped")
+                               : m_summary.reached);
+    wxString path, why;
+    if (ServiceRecord::Write(setup, end, path, why))
+        return;
+    const std::string text =
+        "service record not written: " + Utf8(path) + (path.empty() ? "" : ": ") + Utf8(why);
+    m_report.Note(m_index, text);
+    std::fprintf(stderr, "rxx4-flash: warning: %s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 bool CFlashUnit::ShouldStop() const
@@ -311,7 +328,7 @@ std::string CFlashUnit::LeftState(const CUpgradeSetup& setup, int status) const
             return std::string("left with its ") + KindName(kind) +
                    " board not fully loaded: load it again";
     }
-    if (m_summary.reached == "no unit found")
+    if (m_summary.reached == "no unit found" || (m_options.dryRun && status == 0))
         return "not touched";
     if (status == ExitCode(ExitStatus::Done))
         return "running its firmware";
@@ -381,8 +398,5 @@ CFlashReport::ModuleImage CFlashUnit::ImageOf(JobModule module, CUpgradeSetup& s
 void CFlashUnit::CountSettingsReset(const CUpgradeSetup& setup)
 {
     m_summary.settingsTotal = static_cast<int>(kDefaultSettingsCount);
-    if (!setup.m_mainLoaded || setup.m_recoveryMode)
-        return;
-    const int restored = std::max(setup.m_settingsConfirmed, 0);
-    m_summary.settingsReset = std::max(m_summary.settingsTotal - restored, 0);
+    m_summary.settingsReset = SettingsResetCount(setup);
 }

@@ -62,6 +62,7 @@ private:
     CLoadFeedback& ModuleStarted(JobModule module, const wxString* result) override;
     void ModuleEnded(JobModule module, const wxString& text, bool loaded) override;
     bool RefusedWithoutSettings() const override;
+    void Planned(const JobPlan& plan) override; // CFlashUnitPlan.cpp
 
     // The summary's last parts (the state the unit was left in, where its
     // settings are) and its log line.
@@ -72,6 +73,9 @@ private:
     static CFlashReport::Identity IdentityRead(const CUpgradeSetup& setup);
     static CFlashReport::ModuleImage ImageOf(JobModule module, CUpgradeSetup& setup);
     void CountSettingsReset(const CUpgradeSetup& setup);
+    // Appends the job's line to the service record (a unit was found); a
+    // line that cannot be written is a note and a warning on stderr.
+    void Record(CUpgradeSetup& setup, ExitStatus status);
 
     int m_index;
     std::string m_port;

@@ -9,6 +9,7 @@
 #include "FlashOptions.h"
 #include "FlashStatus.h"
 #include "FlashStop.h"
+#include "FlashText.h"
 #include "LogText.h"
 #include "UnitProtocol.h"
 #include "WindowsConsole.h"
@@ -25,17 +26,12 @@
 namespace
 {
 
-wxString FromUtf8(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-bool IsNetworkPort(const std::string& name)
+bool IsWatchedNetworkPort(const std::string& name)
 {
     return name.find("://") != std::string::npos;
 }
 
-bool HasGlobCharacters(const std::string& text)
+bool IsWatchedGlob(const std::string& text)
 {
     return text.find_first_of("*?[") != std::string::npos;
 }
@@ -44,7 +40,7 @@ bool HasGlobCharacters(const std::string& text)
 // through links; a name without "/" is taken under /dev/, as the port layer
 // does), on Windows a name in the system's port list. Network ports are
 // there when they open.
-bool LocalPortPresent(const std::string& name)
+bool WatchedDevicePresent(const std::string& name)
 {
 #ifdef _WIN32
     wxArrayString system;
@@ -134,7 +130,7 @@ void CFlashWatch::Scan()
     std::vector<std::string> names;
     for (const std::string& pattern : m_options.portPatterns)
     {
-        if (!HasGlobCharacters(pattern) || IsNetworkPort(pattern))
+        if (!IsWatchedGlob(pattern) || IsWatchedNetworkPort(pattern))
             names.push_back(pattern);
         else
             ExpandPortPattern(pattern, names);
@@ -159,8 +155,8 @@ void CFlashWatch::Scan()
 
 CFlashWatch::Look CFlashWatch::LookAt(CComPort& link, const std::string& name)
 {
-    const bool network = IsNetworkPort(name);
-    if (!network && !LocalPortPresent(name))
+    const bool network = IsWatchedNetworkPort(name);
+    if (!network && !WatchedDevicePresent(name))
     {
         link.Close();
         return Look::Gone;
@@ -257,12 +253,13 @@ int RunFlashWatch(const FlashOptions& options, const CUpgradeSetup& loaded, CFla
                   const std::string& programVersion)
 {
     const bool terminal = StdoutIsTerminal();
-    const bool redraws = terminal && !options.json && EnableConsoleEscapes();
+    const bool redraws = terminal && !options.json && !options.quiet && EnableConsoleEscapes();
     const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
                                     : redraws && TerminalTakesCursorCodes()
                                         ? CFlashReport::Mode::Terminal
                                         : CFlashReport::Mode::Plain;
     CFlashReport report(mode, stdout, {});
+    report.SetQuiet(options.quiet);
     report.WatchShift(options.portPatterns);
     report.Start(programVersion);
 

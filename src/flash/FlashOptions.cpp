@@ -189,7 +189,42 @@ bool CheckWatchOptions(const FlashOptions& options, std::string& error)
                 "its own";
         return false;
     }
+    if (options.list || !options.serial.empty() || options.dryRun || !options.recordCsv.empty())
+    {
+        error = "--watch loads every unit that turns up; it does not go with --list, --serial, "
+                "--dry-run or --record-csv";
+        return false;
+    }
     return true;
+}
+
+// Listings, dry run and output control: what does not go together.
+bool CheckListingOptions(const FlashOptions& options, bool loads, std::string& error)
+{
+    if (options.list && (loads || options.dryRun || !options.serial.empty() ||
+                         !options.restoreSettings.empty() || !options.build.empty()))
+    {
+        error = "--list lists the ports and loads nothing; it goes with --port and --detect only";
+        return false;
+    }
+    if (options.dryRun && options.detect)
+    {
+        error = "--dry-run and --detect both load nothing; give one";
+        return false;
+    }
+    if (options.quiet && options.verbose)
+    {
+        error = "-q and -v ask for less and for more; give one";
+        return false;
+    }
+    return true;
+}
+
+// The options that make a run load or write something.
+bool LoadsOrWrites(const FlashOptions& options)
+{
+    return options.FromFiles() || !options.modules.empty() || !options.restoreSettings.empty() ||
+           !options.build.empty();
 }
 
 } // namespace
@@ -324,6 +359,38 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
             ok = flag(options.json);
         else if (word == "--watch")
             ok = flag(options.watch);
+        // Listings, dry run and output control.
+        else if (word == "--list")
+            ok = flag(options.list);
+        else if (word == "--serial")
+        {
+            ok = take(options.serial);
+            if (ok && options.serial.empty())
+            {
+                error = "--serial needs a serial number";
+                ok = false;
+            }
+        }
+        else if (word == "--dry-run")
+            ok = flag(options.dryRun);
+        else if (word == "--quiet" || word == "-q")
+            ok = flag(options.quiet);
+        else if (word == "--verbose" || word == "-v")
+            ok = flag(options.verbose);
+        else if (word == "--log")
+        {
+            ok = take(options.logFile);
+            if (ok && options.logFile.empty())
+            {
+                error = "--log needs a file name";
+                ok = false;
+            }
+        }
+        // The service record: where it goes, and its conversion.
+        else if (word == "--record")
+            ok = take(options.record);
+        else if (word == "--record-csv")
+            ok = take(options.recordCsv);
         else if (word == "--help" || word == "-h")
             ok = flag(options.help);
         else if (word == "--version" || word == "-V")
@@ -351,6 +418,16 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
     if (!options.watch && !unmatched.empty())
     {
         error = unmatched;
+        return false;
+    }
+
+    // A conversion touches no unit: nothing else of a run goes with it.
+    if (!options.recordCsv.empty() &&
+        (!options.ports.empty() || LoadsOrWrites(options) || options.detect || options.json ||
+         !options.record.empty() || options.list || options.dryRun || !options.serial.empty()))
+    {
+        error = "--record-csv converts a record file and ends; it does not go with ports or "
+                "options of a run";
         return false;
     }
     // A shift watches each port once, however many patterns name it.
@@ -392,7 +469,7 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
         error = "--restore-settings writes settings only; it does not go with module options";
         return false;
     }
-    return true;
+    return CheckListingOptions(options, loads, error);
 }
 
 // The example of a port pattern, in the system's own port names.
@@ -437,6 +514,20 @@ const char* FlashUsageText()
            "                            and on after a failed main load (default 60)\n"
            "      --trace FILE          write every byte on the links to FILE\n"
            "      --json                one JSON object per line on standard output\n"
+           "      --list                list the ports that would be searched (USB\n"
+           "                            ids, product, serial), then end; with --detect\n"
+           "                            also what answers on each\n"
+           "      --serial SN           load only the unit with serial number SN among\n"
+           "                            the ports (all ports when none is given)\n"
+           "      --dry-run             read the unit and tell what would be loaded and\n"
+           "                            why; change nothing\n"
+           "  -q, --quiet               only errors and the summary on standard output\n"
+           "  -v, --verbose             the log lines on standard error too\n"
+           "      --log FILE            the log in FILE instead of ./log.txt\n"
+           "      --record FILE         append each unit's service record line to FILE\n"
+           "                            (default: service-record.jsonl in the user's\n"
+           "                            data folder, beside the settings backups)\n"
+           "      --record-csv FILE     print the service record FILE as CSV, then end\n"
            "      --watch               a shift: watch the --port ports and patterns until\n"
            "                            Ctrl+C and load each unit that turns up, once,\n"
            "                            until it is taken away and brought back\n"

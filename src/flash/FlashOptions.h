@@ -33,8 +33,19 @@ struct FlashOptions
     int powerCycleWaitS = 60;         // --power-cycle-wait
     bool acceptSettingsLoss = false;  // --accept-settings-loss
     bool json = false;                // --json
-    bool help = false;                // --help
-    bool version = false;             // --version
+    // The service record.
+    std::string record;    // --record: the record file ("" = the default one)
+    std::string recordCsv; // --record-csv: convert this record file to CSV, then end
+    bool help = false;     // --help
+    bool version = false;  // --version
+
+    // Listings, dry run and output control.
+    bool list = false;    // --list: the ports, then end (with --detect: what answers)
+    std::string serial;   // --serial: only the unit with this serial number
+    bool dryRun = false;  // --dry-run: read the unit, tell what would be loaded, change nothing
+    bool quiet = false;   // -q, --quiet: only errors and the summary on standard output
+    bool verbose = false; // -v, --verbose: the log lines on standard error too
+    std::string logFile;  // --log: the log file ("" = log.txt in the working folder)
 
     // --watch: a shift; the ports are watched as patterns, expanded anew
     // while it runs (CFlashWatch).

@@ -9,10 +9,13 @@
 #include "CUpgradeSetup.h"
 #include "ExitStatus.h"
 #include "FlashConsole.h"
+#include "FlashListing.h"
 #include "FlashOptions.h"
 #include "FlashStatus.h"
 #include "FlashStop.h"
 #include "LogText.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordCsv.h"
 #include "WindowsConsole.h"
 
 #include <wx/init.h>
@@ -36,6 +39,39 @@ int Usage(const std::string& reason)
 {
     std::fprintf(stderr, "rxx4-flash: %s\n", reason.c_str());
     return ExitCode(ExitStatus::Usage);
+}
+
+// The end of a run that loaded nothing: a listing, or a search by serial
+// number that found no single unit.
+int EndRun(int status)
+{
+    wxLogMessage("exit status %d", status);
+    CByteTrace::Stop();
+    SetFlashHardStopAction(nullptr);
+    delete wxLog::SetActiveTarget(nullptr);
+    return status;
+}
+
+// --record-csv: the record file as CSV on standard output; each line that
+// is no complete record is skipped with a note on standard error.
+int RecordToCsv(const std::string& file)
+{
+    int rows = 0;
+    wxString why;
+    const bool read = ServiceRecordCsv::Convert(
+        wxString::FromUTF8(file.c_str()),
+        [](const std::string& row) { std::fwrite(row.data(), 1, row.size(), stdout); },
+        [&file](const std::string& note)
+        { std::fprintf(stderr, "rxx4-flash: %s: %s\n", file.c_str(), note.c_str()); },
+        rows, why);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    {
+        std::fprintf(stderr, "rxx4-flash: cannot write the CSV to standard output\n");
+        return ExitCode(ExitStatus::Failed);
+    }
+    if (!read)
+        return Usage("--record-csv " + file + ": cannot read it: " + std::string(why.utf8_str()));
+    return ExitCode(ExitStatus::Done);
 }
 
 } // namespace
@@ -67,7 +103,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rxx4-flash: cannot start the toolkit\n");
         return ExitCode(ExitStatus::Failed);
     }
-    CFlashLog* log = new CFlashLog; // the process's log target from here on
+    // A record converted to CSV needs no unit, no log and no port.
+    if (!options.recordCsv.empty())
+        return RecordToCsv(options.recordCsv);
+    // The process's log target from here on (--log: the file named, or none).
+    CFlashLog* log = new CFlashLog(wxString::FromUTF8(options.logFile.c_str()));
+    if (!log->OpenError().empty())
+    {
+        const std::string why(log->OpenError().utf8_str());
+        delete wxLog::SetActiveTarget(nullptr);
+        return Usage(why);
+    }
+    log->EchoToStderr(options.verbose);
     // A second Ctrl+C ends the run where it stands; the log still says so.
     SetFlashHardStopAction(
         [log]
@@ -121,6 +168,26 @@ int main(int argc, char** argv)
         wxLogMessage("byte trace to %s", LogText(path));
     }
 
+    // A record file that was asked for and cannot take lines: refused before
+    // any port opens, so that no unit is loaded unrecorded. The default file
+    // is only tried at each job's end (a warning when it fails).
+    if (!options.record.empty())
+    {
+        const wxString path = wxString::FromUTF8(options.record.c_str());
+        wxString why;
+        if (!ServiceRecord::CheckFile(path, why))
+        {
+            error =
+                "--record " + options.record + ": cannot write it: " + std::string(why.utf8_str());
+            wxLogMessage("%s", LogText(wxString::FromUTF8(error.c_str())));
+            wxLogMessage("exit status 2");
+            CByteTrace::Stop();
+            SetFlashHardStopAction(nullptr);
+            delete wxLog::SetActiveTarget(nullptr);
+            return Usage(error);
+        }
+    }
+
     // --watch: a shift of units plugged in one after another.
     if (options.watch)
         return RunFlashWatch(options, loaded, log, RXX4_VERSION);
@@ -131,15 +198,25 @@ int main(int argc, char** argv)
     const bool several = ports.size() > 1;
     const bool terminal = StdoutIsTerminal();
     // A console that cannot take escape sequences gets plain lines.
-    const bool redraws = terminal && !options.json && EnableConsoleEscapes();
+    const bool redraws = terminal && !options.json && !options.quiet && EnableConsoleEscapes();
     const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
                                     : redraws && TerminalTakesCursorCodes()
                                         ? CFlashReport::Mode::Terminal
                                         : CFlashReport::Mode::Plain;
+    // A listing, and the search for the one unit with a serial number.
+    if (options.list)
+        return EndRun(RunPortListing(options, *log, mode, RXX4_VERSION));
+    if (!options.serial.empty())
+    {
+        int picked = 0;
+        if (!PickSerialPort(options, *log, mode, RXX4_VERSION, ports, picked))
+            return EndRun(picked);
+    }
     std::vector<std::string> labels;
     for (const std::string& port : ports)
         labels.push_back(port.empty() ? "auto" : port);
     CFlashReport report(mode, stdout, labels);
+    report.SetQuiet(options.quiet);
     report.Start(RXX4_VERSION);
     // A person can switch one unit off and on when asked; a bench of several cannot.
     const bool interactive = !several && terminal && !options.json && StdinIsTerminal();

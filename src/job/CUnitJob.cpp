@@ -30,30 +30,43 @@ const wxChar* const kLeftInBootRom = wxS("left in its boot ROM: revive it with -
 CUnitJob::CUnitJob(CUpgradeSetup& setup, const JobChoices& choices)
     : m_setup(setup), m_choices(choices)
 {
+    for (JobPlan::Why& why : m_why)
+        why = JobPlan::Why::NotNamed;
 }
 
 ExitStatus CUnitJob::Run(CJobFront& front)
 {
     const ExitStatus found = FindAndRead(front);
-    if (found != ExitStatus::Done || m_choices.detectOnly)
+    if (found != ExitStatus::Done || m_choices.detectOnly || m_choices.identifyOnly)
         return found;
+    if (!m_choices.serial.empty())
+    {
+        const ExitStatus same = CheckSerial(front);
+        if (same != ExitStatus::Done)
+            return same;
+    }
 
-    if (m_setup.m_recoveryMode)
+    const ExitStatus decided = Decide(front);
+    if (decided != ExitStatus::Done)
+        return decided;
+    if (m_choices.planOnly)
     {
-        const ExitStatus planned = PlanRecovery(front);
-        if (planned != ExitStatus::Done)
-            return planned;
+        // A dry run: what was read and chosen is told; nothing goes to the unit.
+        const JobPlan plan = Plan();
+        wxString loads;
+        for (const JobPlan::Row& row : plan.rows)
+            if (row.load)
+                loads << (loads.empty() ? wxS("") : wxS(", "))
+                      << (row.kind == MODULE_MAIN  ? wxS("main")
+                          : row.kind == MODULE_DSP ? wxS("dsp")
+                                                   : wxS("video"));
+        wxLogMessage("dry run: %s; nothing was sent that changes the unit",
+                     loads.empty() ? wxString(wxS("nothing to load")) : wxS("would load ") + loads);
+        front.Planned(plan);
+        m_reached =
+            loads.empty() ? wxS("dry run: nothing to load") : wxS("dry run: would load ") + loads;
+        return ExitStatus::Done;
     }
-    else if (!m_choices.recoveryBuild.empty())
-    {
-        front.Refused(wxS("--build names the build of a unit in recovery mode; this unit runs "
-                          "its main firmware (its build is ") +
-                      m_setup.m_detected.m_build + wxS("): nothing was loaded"));
-        m_reached = wxS("nothing loaded");
-        return ExitStatus::Usage;
-    }
-    else
-        ChooseModules(front, false);
 
     bool goOn = false;
     const ExitStatus main = LoadMain(front, goOn);
@@ -67,6 +80,45 @@ ExitStatus CUnitJob::Run(CJobFront& front)
             return boards;
     }
     return Finish(front);
+}
+
+ExitStatus CUnitJob::Decide(CJobFront& front)
+{
+    if (m_setup.m_recoveryMode)
+        return PlanRecovery(front);
+    if (!m_choices.recoveryBuild.empty())
+    {
+        front.Refused(wxS("--build names the build of a unit in recovery mode; this unit runs "
+                          "its main firmware (its build is ") +
+                      m_setup.m_detected.m_build + wxS("): nothing was loaded"));
+        m_reached = wxS("nothing loaded");
+        return ExitStatus::Usage;
+    }
+    ChooseModules(front, false);
+    return ExitStatus::Done;
+}
+
+ExitStatus CUnitJob::CheckSerial(CJobFront& front)
+{
+    // A run from files reads no serial number by itself.
+    if (!m_setup.m_recoveryMode && m_setup.m_serialNumber.empty() && m_setup.m_port != nullptr)
+        CUnitReader(m_setup, *m_setup.m_port, nullptr, [&front] { return front.ShouldStop(); })
+            .ReadSerialNumber();
+    if (front.ShouldStop())
+        return ExitStatus::Interrupted;
+    if (!m_setup.m_recoveryMode && m_setup.m_serialNumber == m_choices.serial)
+        return ExitStatus::Done;
+    const wxString text =
+        m_setup.m_recoveryMode
+            ? wxS("the unit is in recovery mode, whose serial number cannot be read: it is not "
+                  "taken for serial ") +
+                  LogText(m_choices.serial) + wxS("; nothing was loaded")
+            : wxS("the unit's serial number is ") + LogText(m_setup.m_serialNumber) +
+                  wxS(", not ") + LogText(m_choices.serial) + wxS(": nothing was loaded");
+    wxLogMessage("%s", text);
+    front.Note(text);
+    m_reached = wxS("no unit with serial ") + m_choices.serial;
+    return ExitStatus::NotFound;
 }
 
 ExitStatus CUnitJob::FindAndRead(CJobFront& front)
@@ -92,7 +144,8 @@ ExitStatus CUnitJob::FindAndRead(CJobFront& front)
             return ExitStatus::NotFound;
         }
     }
-    const CUnitReader::Result read = CUnitReader(m_setup, *m_setup.m_port, nullptr, stopped).Read();
+    CUnitReader reader(m_setup, *m_setup.m_port, nullptr, stopped);
+    const CUnitReader::Result read = m_choices.identifyOnly ? reader.Identify() : reader.Read();
     if (read == CUnitReader::Result::Stopped || stopped())
         return ExitStatus::Interrupted;
     if (read == CUnitReader::Result::PortLost)
@@ -151,6 +204,11 @@ ExitStatus CUnitJob::PlanRecovery(CJobFront& front)
         m_setup.m_loadModule[MODULE_DSP] = m_choices.named[MODULE_DSP];
         m_setup.m_loadModule[MODULE_VIDEO_MCU] = m_choices.named[MODULE_VIDEO_MCU];
     }
+    m_why[MODULE_MAIN] = fromFile ? JobPlan::Why::File : JobPlan::Why::RecoveryBuild;
+    for (int kind : {MODULE_DSP, MODULE_VIDEO_MCU})
+        m_why[kind] = m_setup.m_loadModule[kind]  ? JobPlan::Why::RecoveryMainOnly
+                      : m_setup.m_programFromFile ? JobPlan::Why::NoFile
+                                                  : JobPlan::Why::NotNamed;
     // Modules selected besides the main firmware stay selected and unloaded:
     // the run cannot end as if they were in.
     if (m_setup.m_loadModule[MODULE_DSP] || m_setup.m_loadModule[MODULE_VIDEO_MCU])
@@ -218,7 +276,15 @@ bool CUnitJob::SelectRecoveryBuild(wxString& why)
 void CUnitJob::ChooseModules(CJobFront& front, bool mainDone)
 {
     if (m_setup.m_programFromFile || !m_setup.m_restoreSettingsFile.empty())
+    {
+        for (int kind = 0; kind < MODULE_COUNT; ++kind)
+            m_why[kind] = !m_setup.m_programFromFile   ? JobPlan::Why::NotNamed
+                          : m_setup.m_loadModule[kind] ? JobPlan::Why::File
+                                                       : JobPlan::Why::NoFile;
+        if (!m_setup.m_programFromFile)
+            m_why[MODULE_MAIN] = JobPlan::Why::SettingsFile;
         return;
+    }
     CBuildInfo& selected = m_setup.m_selected;
     const CBuildInfo& detected = m_setup.m_detected;
 
@@ -241,6 +307,11 @@ void CUnitJob::ChooseModules(CJobFront& front, bool mainDone)
         m_setup.m_loadModule[MODULE_MAIN] = !mainDone && m_choices.named[MODULE_MAIN];
         m_setup.m_loadModule[MODULE_DSP] = m_choices.named[MODULE_DSP];
         m_setup.m_loadModule[MODULE_VIDEO_MCU] = video && m_choices.named[MODULE_VIDEO_MCU];
+        for (int kind : {MODULE_MAIN, MODULE_DSP, MODULE_VIDEO_MCU})
+            m_why[kind] = m_choices.named[kind] ? JobPlan::Why::Named : JobPlan::Why::NotNamed;
+        if (!video)
+            m_why[MODULE_VIDEO_MCU] = JobPlan::Why::NoVideoBoard;
+        NoteConfigChange();
         return;
     }
 
@@ -259,12 +330,17 @@ void CUnitJob::ChooseModules(CJobFront& front, bool mainDone)
         {MODULE_DSP, wxS("dsp"), selected.m_dspVersion, detected.m_dspVersion, true},
         {MODULE_VIDEO_MCU, wxS("video"), selected.m_videoVersion, detected.m_videoVersion, video},
     };
+    if (!video)
+        m_why[MODULE_VIDEO_MCU] = JobPlan::Why::NoVideoBoard;
     for (const Row& row : rows)
     {
         if (!row.applies)
             continue;
         const DefaultChoice choice = DefaultLoad(row.latest, row.found);
         bool load = choice == DefaultChoice::Load;
+        m_why[row.kind] = choice == DefaultChoice::Load       ? JobPlan::Why::Newer
+                          : choice == DefaultChoice::UpToDate ? JobPlan::Why::UpToDate
+                                                              : JobPlan::Why::Incomparable;
         if (choice == DefaultChoice::Incomparable)
         {
             load = m_choices.allowDowngrade;
@@ -279,6 +355,36 @@ void CUnitJob::ChooseModules(CJobFront& front, bool mainDone)
         }
         m_setup.m_loadModule[row.kind] = load;
     }
+    NoteConfigChange();
+}
+
+void CUnitJob::NoteConfigChange()
+{
+    // A changed configuration word takes the main firmware first.
+    if (m_setup.m_buildChangeRequired && !m_setup.m_loadModule[MODULE_MAIN])
+        m_why[MODULE_MAIN] = JobPlan::Why::ConfigChange;
+}
+
+JobPlan CUnitJob::Plan() const
+{
+    const CBuildInfo& selected = m_setup.m_selected;
+    const CBuildInfo& detected = m_setup.m_detected;
+    const bool fromFile = m_setup.m_programFromFile;
+    const bool recovery = m_setup.m_recoveryMode;
+    JobPlan plan;
+    // The loads as the job would start them (the same tests as LoadMain and LoadBoards).
+    const bool main = MainLoadApplies(m_setup);
+    const bool video = Applies(BoardLoad::ZN782, m_setup) || Applies(BoardLoad::ZN782M, m_setup);
+    plan.rows[0] = {MODULE_MAIN, main, m_why[MODULE_MAIN],
+                    fromFile ? wxString() : selected.m_mainVersion, detected.m_mainVersion};
+    plan.rows[1] = {MODULE_DSP, !recovery && Applies(BoardLoad::Dsp, m_setup), m_why[MODULE_DSP],
+                    fromFile ? wxString() : selected.m_dspVersion, detected.m_dspVersion};
+    plan.rows[2] = {MODULE_VIDEO_MCU, !recovery && video, m_why[MODULE_VIDEO_MCU],
+                    fromFile ? wxString() : selected.m_videoVersion, detected.m_videoVersion};
+    plan.settingsKept =
+        main && !recovery && !m_setup.m_fast && m_setup.m_restoreSettingsFile.empty();
+    plan.readAgain = m_setup.m_buildChangeRequired;
+    return plan;
 }
 
 ExitStatus CUnitJob::LoadMain(CJobFront& front, bool& goOn)

@@ -41,6 +41,42 @@ struct JobChoices
     wxString recoveryBuild;           // a unit in recovery mode becomes this build
     wxString recoveryConfig;          // with it: its configuration word ("" = default)
     bool recoveryConfigGiven = false; // recoveryConfig was given
+
+    // Searches and dry runs.
+    bool identifyOnly = false; // find the unit, read its serial number only, load nothing
+    wxString serial;           // load only a unit with this serial number ("" = any unit)
+    bool planOnly = false;     // read the unit and choose its loads (Planned), load nothing
+};
+
+// What a job would load and why, as its rules decided it (JobChoices::planOnly).
+struct JobPlan
+{
+    enum class Why
+    {
+        Newer,            // the built-in version is newer than the unit's
+        UpToDate,         // the unit's version is the same or newer
+        Incomparable,     // the versions cannot be compared (loaded only with allowDowngrade)
+        Named,            // the user named the module
+        NotNamed,         // the user named other modules
+        File,             // a module file was given for it
+        NoFile,           // module files were given, none for it
+        RecoveryBuild,    // a unit in recovery mode gets the named build's main firmware
+        RecoveryMainOnly, // selected, but a unit in recovery mode takes its main firmware only
+        NoVideoBoard,     // the unit's video board has no video load
+        ConfigChange,     // the configuration word changes: main first, then a second read
+        SettingsFile,     // a settings file is written back (no firmware)
+    };
+    struct Row
+    {
+        int kind = 0; // MODULE_MAIN, MODULE_DSP or MODULE_VIDEO_MCU
+        bool load = false;
+        Why why = Why::NotNamed;
+        wxString builtIn; // the built-in image's version ("" for a file, or none)
+        wxString unit;    // the unit's version as read ("" when not read)
+    };
+    Row rows[3];               // main, DSP, video
+    bool settingsKept = false; // the main load saves the user settings and writes them back
+    bool readAgain = false;    // the boards are chosen after the main load, on a second read
 };
 
 // The loads of a job, as a front end shows them.
@@ -78,6 +114,9 @@ public:
     // The owner answered No to loading without the settings that could not
     // be read (the run ends with ExitStatus::SettingsMissing).
     virtual bool RefusedWithoutSettings() const = 0;
+    // A plan-only job (JobChoices::planOnly) chose its loads: nothing was sent
+    // to the unit but the queries that read it.
+    virtual void Planned(const JobPlan& /*plan*/) {}
 };
 
 // The programmers of the board loads, in the order a job loads them.
@@ -103,6 +142,15 @@ public:
     // Where the job ended, in a few words for the summary ("loaded", "main
     // load failed", "left in its boot ROM: ...").
     const wxString& Reached() const { return m_reached; }
+
+    // Chooses the loads of a unit already found and read (the setup as the
+    // search and the read leave it): the recovery road, the refusal of a
+    // build for a unit that is not in recovery mode, or the modules by the
+    // version rule, the names or the files. Done, or the status the job ends
+    // with (Usage, Failed). Sends nothing to the unit. Part of Run.
+    ExitStatus Decide(CJobFront& front);
+    // After Decide: what the job would load and why.
+    JobPlan Plan() const;
 
     // --- The rules, for the wizard's steps as well ---
 
@@ -141,7 +189,8 @@ public:
 
     // The second read after a main load that changed the build: the same
     // unit on the same open port, its model kept, the rest read again
-    // (CUnitReader; progress may be null). PortLost also without a port.
+    // (CUnitReader; progress may be null). PortLost also without a port. The
+    // first read is kept in m_firstRead.
     static CUnitReader::Result ReadAgain(CUpgradeSetup& setup, CProgressSink* progress,
                                          const std::function<bool()>& stopped);
 
@@ -183,9 +232,12 @@ public:
 
 private:
     ExitStatus FindAndRead(CJobFront& front);
+    // JobChoices::serial: NotFound (with a note) for a unit with another one.
+    ExitStatus CheckSerial(CJobFront& front);
     ExitStatus PlanRecovery(CJobFront& front);
     bool SelectRecoveryBuild(wxString& why);
     void ChooseModules(CJobFront& front, bool mainDone);
+    void NoteConfigChange();
     ExitStatus LoadMain(CJobFront& front, bool& goOn);
     ExitStatus LoadBoards(CJobFront& front);
     ExitStatus Finish(CJobFront& front);
@@ -195,4 +247,5 @@ private:
     wxString m_reached;
     bool m_anything = false;  // a load was started
     bool m_leftAlone = false; // a module was left alone: its version cannot be compared
+    JobPlan::Why m_why[MODULE_COUNT] = {}; // why each module is loaded or not (Decide)
 };

@@ -96,6 +96,9 @@ CUnitReader::Result CUnitJob::ReadAgain(CUpgradeSetup& setup, CProgressSink* pro
     if (setup.m_port == nullptr)
         return CUnitReader::Result::PortLost;
     const wxString model = setup.m_detected.m_model;
+    // What the unit ran before this job changed it, for the service record.
+    if (setup.m_firstRead.m_model.empty())
+        setup.m_firstRead = setup.m_detected;
     setup.m_detected.Clear();
     setup.m_detected.SetModel(model);
     return CUnitReader(setup, *setup.m_port, progress, stopped).Read();

@@ -2,10 +2,12 @@
 
 #include "CComPort.h"
 
+#include <wx/time.h>
+
 CUpgradeSetup::CUpgradeSetup()
     : m_logSettings(false), m_fast(false), m_auto(false), m_programFromFile(false), m_port(nullptr),
       m_recoveryMode(false), m_buildChangeRequired(false), m_loadModule{}, m_mainLoaded(false),
-      m_settingsToRestore(-1), m_settingsConfirmed(-1)
+      m_settingsToRestore(-1), m_settingsConfirmed(-1), m_jobStartedMs(0), m_jobRecorded(false)
 {
     Reset();
 }
@@ -29,6 +31,9 @@ void CUpgradeSetup::Reset()
     m_settingsConfirmed = -1;
     m_settingsBackupFile.clear();
     m_earlierBackupFile.clear();
+    m_jobStartedMs = wxGetUTCTimeMillis().GetValue();
+    m_jobRecorded = false;
+    m_firstRead.Clear();
     for (int kind = 0; kind < MODULE_COUNT; ++kind)
     {
         m_loadModule[kind] = false;

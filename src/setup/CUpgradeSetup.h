@@ -22,6 +22,8 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 class CComPort;
 
 // What the command line decided about the run (see ApplyCommandLine).
@@ -45,7 +47,8 @@ public:
     // Forgets what was learnt from a unit: recovery mode, build change and main
     // loaded flags false, both builds and the serial number cleared, settings
     // back to their defaults (none reported), no module to load and no result,
-    // no restore counted and no backup file.
+    // no restore counted and no backup file; a new job begins (its start time
+    // set, not yet recorded, no first read kept).
     // Command-line members, m_portName and m_port stay as they are.
     void Reset();
 
@@ -64,7 +67,8 @@ public:
     // later option overwrites an earlier one):
     //   -auto, -model <model>, -com <port>, -mcu <file> [video config],
     //   -dsp <master file|NULL> [slave file], -hx400 <file>, -hx450 <file>,
-    //   -log-settings, -fast, -trace <file>, -restore-settings <file>.
+    //   -log-settings, -fast, -trace <file>, -restore-settings <file>,
+    //   -record <file>.
     // Module files are loaded as ModuleFiles.h says (also for rxx4-flash).
     // Help: an argument without "-", an unknown option word ("-h" too), an option
     // without its value, a model that is not one of ModelNames. Refused: a file
@@ -73,10 +77,9 @@ public:
     // first of these; what the options before it changed stays changed. After
     // the walk, also Refused: "-restore-settings" together with a module file,
     // or with a file from which no setting can be taken
-    // (CheckRestoreSettingsFile). Each refusal is logged and kept in
-    // m_commandLineRefusal; nothing is printed here.
-    // On POSIX a port is a device path and keeps its case; only a Windows-style
-    // name ("com3") is upper-cased. Window-free.
+    // (CheckRestoreSettingsFile); "-record" with a file that cannot take lines. Each refusal is
+    // logged and kept in m_commandLineRefusal; nothing is printed here. On POSIX a port is a device
+    // path and keeps its case; only a Windows-style name ("com3") is upper-cased. Window-free.
     CommandLineOutcome ApplyCommandLine(int argc, const wxChar* const* argv);
 
     // ApplyCommandLine, and on Help shows the command-line help dialog modally;
@@ -151,6 +154,30 @@ public:
     // earlier backup of the same unit (model and serial number), which the
     // summaries point to; "" otherwise.
     wxString m_earlierBackupFile;
+
+    // --- The service record of the job (ServiceRecord.h) ---
+    // A module file named on the command line: where it is and its SHA-256
+    // (64 lower-case hexadecimal digits; "" when it could not be read again).
+    struct ModuleFileSource
+    {
+        wxString path;
+        wxString sha256;
+    };
+    // By module kind (main, DSP, video MCU): the files loaded into its
+    // catalogue, in order (DSP: master, then slave). Kept by Reset.
+    std::vector<ModuleFileSource> m_moduleFiles[MODULE_COUNT];
+    // "-record": the service record file ("" = the default one). Kept by Reset.
+    wxString m_recordFile;
+    // When the job began: Reset (a new search for the unit) sets it, in
+    // milliseconds since 1970-01-01 UTC.
+    long long m_jobStartedMs;
+    // The job's line was appended to the service record (Reset clears it), so
+    // that a job is recorded once however the program ends.
+    bool m_jobRecorded;
+    // The unit as it was read before a main load changed its build: ReadAgain
+    // keeps the first read here before it reads the unit again (Reset clears
+    // it; an empty model: no second read). The record's versions before.
+    CBuildInfo m_firstRead;
 
     CUpgradeDataMCU m_mcuData;       // main MCU images
     CUpgradeDataDSP m_dspData;       // DSP images

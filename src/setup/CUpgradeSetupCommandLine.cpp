@@ -4,6 +4,7 @@
 
 #include "LogText.h"
 #include "ModuleFiles.h"
+#include "WholeLineAppend.h"
 
 #include <wx/log.h>
 #include <wx/regex.h>
@@ -131,8 +132,23 @@ CommandLineOutcome CUpgradeSetup::ApplyCommandLine(int argc, const wxChar* const
             m_traceFile = walk.Take();
         else if (option == wxS("restore-settings") && valueFollows)
             m_restoreSettingsFile = walk.Take();
+        // The service record of this run's job goes to this file.
+        else if (option == wxS("record") && valueFollows)
+            m_recordFile = walk.Take();
         else
             return CommandLineOutcome::Help;
+    }
+    // A service record that was asked for and cannot take lines would leave
+    // the unit's job unrecorded: the run ends before it starts.
+    if (!m_recordFile.empty())
+    {
+        wxString why;
+        if (!WholeLineAppend::CheckWritable(m_recordFile, why))
+        {
+            Refuse(m_commandLineRefusal,
+                   wxS("-record ") + LogText(m_recordFile) + wxS(": cannot write it: ") + why);
+            return CommandLineOutcome::Refused;
+        }
     }
     // A restore writes settings only, and a file without a setting to write
     // would only look like a restore: both end the run before it starts.

@@ -3,7 +3,9 @@
 // Module files named on a command line, loaded into the setup's catalogues:
 // one way for the wizard's options (-mcu, -dsp, -hx400, -hx450) and for
 // rxx4-flash's (--mcu, --dsp, --hx400, --hx450). Each marks the module for
-// loading and the run as one from files (m_programFromFile).
+// loading and the run as one from files (m_programFromFile), and notes the
+// files with their SHA-256 in m_moduleFiles for the service record (the DSP's
+// master first, an empty entry for "NULL", then the slave).
 //
 // option is the option's name as the user typed it ("-mcu", "--dsp-slave"):
 // on failure error gets one line naming it, the file and why, for the log and

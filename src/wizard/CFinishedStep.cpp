@@ -6,6 +6,7 @@
 #include "LogText.h"
 #include "NameTables.h"
 #include "RestoreCommand.h"
+#include "ServiceRecord.h"
 #include "SettingsWhereabouts.h"
 
 #include <wx/font.h>
@@ -64,6 +65,22 @@ void AddSettingsNote(wxWindow* parent, wxSizer* sizer, const SettingsWhereabouts
     AddText(parent, sizer, file);
     AddRestoreCommand(parent, sizer, file);
 }
+// Where the job's line of the service record went, or why it did not.
+void AddRecordNote(wxWindow* parent, wxSizer* sizer, bool written, const wxString& path,
+                   const wxString& why)
+{
+    if (written && path.empty())
+        return; // no unit, nothing recorded
+    sizer->AddSpacer(10);
+    if (written)
+    {
+        AddText(parent, sizer, _("This job is recorded in the service record:"));
+        AddText(parent, sizer, path)->SetName("recordPath");
+        return;
+    }
+    AddText(parent, sizer, _("The service record could not be written:"));
+    AddText(parent, sizer, path.empty() ? why : path + ": " + why)->SetName("recordPath");
+}
 // The unit read at factory values, and an earlier backup of it exists: its
 // owner's settings may be there.
 void AddEarlierBackupNote(wxWindow* parent, wxSizer* sizer, const wxString& file)
@@ -117,6 +134,15 @@ void CFinishedStep::LogSummary(const CUpgradeSetup& setup)
     else
         wxLogMessage("summary: settings saved in %s; write them back with: %s", LogText(file),
                      LogText(RestoreCommand(file)));
+}
+
+bool CFinishedStep::RecordJob(CUpgradeSetup& setup, ExitStatus status, wxString& path,
+                              wxString& why)
+{
+    ServiceRecord::JobEnd end;
+    end.program = "rxx4-loader";
+    end.status = status;
+    return ServiceRecord::Write(setup, end, path, why);
 }
 
 bool CFinishedStep::ClosesByItself(const CUpgradeSetup& setup)
@@ -200,6 +226,9 @@ wxWindow* CFinishedStep::CreatePanel(wxWindow* dialog)
         if (!where.earlierBackup.empty())
             AddEarlierBackupNote(panel, sizer, where.earlierBackup);
     }
+    wxString recordPath, recordWhy;
+    const bool recorded = RecordJob(*m_setup, CUnitJob::Status(setup), recordPath, recordWhy);
+    AddRecordNote(panel, sizer, recorded, recordPath, recordWhy);
     sizer->AddSpacer(10);
     AddText(panel, sizer, _("Press Previous to restart or Exit to close the program."));
 

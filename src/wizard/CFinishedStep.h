@@ -14,12 +14,16 @@
 // off after the settings were read), the page says how many were restored,
 // names the file that holds them and gives the command that writes them back.
 //
+// Below it the page names the service record file that holds the job's
+// line, or says why it could not be written.
+//
 // A run that names module files or a settings file to write back on the
 // command line, with "-fast", ends by itself: CreatePanel posts a close request
 // to the dialog, which the dialog handles after the page is shown (it does not
 // ask for confirmation here).
 
 #include "CUpgradeStep.h"
+#include "ExitStatus.h"
 
 class CUpgradeSetup;
 
@@ -61,6 +65,12 @@ public:
     // settings are when the unit lacks some (FindSettingsWhereabouts). The page does it when it is
     // shown; an exit before it does it too.
     static void LogSummary(const CUpgradeSetup& setup);
+    // Appends the job's line to the service record (ServiceRecord::Write, as
+    // "rxx4-loader"), once per job and only when it found a unit: status is
+    // how the job ended. path gets the file ("" when nothing was written);
+    // false with why set when the line could not be written. The page does it
+    // when it is shown; an exit before it does it too (status Interrupted).
+    static bool RecordJob(CUpgradeSetup& setup, ExitStatus status, wxString& path, wxString& why);
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CFinishedStep);

@@ -273,7 +273,13 @@ void upgradeDialog::Going()
         wxLogMessage(wxT("exit: %s"),
                      m_exitReason.empty() ? wxString(wxT("the wizard was closed")) : m_exitReason);
         if (m_stepIndex != STEP_FINISHED)
+        {
             CFinishedStep::LogSummary(m_setup);
+            // A job that found a unit and ends before its finished page is
+            // recorded as stopped.
+            wxString path, why;
+            CFinishedStep::RecordJob(m_setup, ExitStatus::Interrupted, path, why);
+        }
         wxLogMessage(wxT("exit status %d"), status);
     }
     if (m_exitStatusReceiver)

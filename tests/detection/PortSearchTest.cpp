@@ -91,7 +91,7 @@ std::string Joined(const std::vector<long>& values)
     return text;
 }
 
-std::string Texts(const std::vector<wxString>& lines)
+std::string Joined(const std::vector<wxString>& lines)
 {
     std::string text;
     for (const wxString& line : lines)
@@ -219,7 +219,7 @@ TEST_F(PortSearch, PortWhoseWritesFailDropsOut)
     EXPECT_EQ(peer, nullptr) << "the port was opened";
     EXPECT_EQ(m_setup.m_portName.ToStdString(), PathOf("B"));
     EXPECT_EQ(m_setup.m_detected.m_model.ToStdString(), "R544");
-    EXPECT_TRUE(hangUp.Contains("port " + PathOf("A") + " went away")) << Texts(hangUp.Lines());
+    EXPECT_TRUE(hangUp.Contains("port " + PathOf("A") + " went away")) << Joined(hangUp.Lines());
 }
 
 // Every port's 50 ms break comes at the same time: each unit hears its

@@ -24,6 +24,7 @@ namespace
 {
 
 using rxx4test::SimUnit;
+using rxx4test::Texts;
 
 std::vector<std::string> Commands(const SimUnit& unit)
 {
@@ -31,11 +32,6 @@ std::vector<std::string> Commands(const SimUnit& unit)
     for (const SimUnit::Event& event : unit.EventsNamed("command"))
         texts.push_back(event.value("text", ""));
     return texts;
-}
-
-std::vector<std::string> Texts(const std::vector<wxString>& lines)
-{
-    return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 class ProgressLog : public CProgressSink

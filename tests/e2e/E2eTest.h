@@ -16,6 +16,13 @@
 namespace rxx4test
 {
 
+// The wizard's window and the questions the tests answer, by their titles.
+inline constexpr const char* WIZARD = "RXX4 Firmware Loader";
+inline constexpr const char* CONFIRM = "Confirm Exit";
+inline constexpr const char* MISSING = "User Settings Not Read - Load Anyway?";
+// The exit status of a wizard that refuses its command line at start-up.
+inline constexpr int REFUSED = 255; // the toolkit's -1, as the parent sees it
+
 class E2eTest : public testing::Test
 {
 protected:

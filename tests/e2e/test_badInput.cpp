@@ -23,9 +23,6 @@ namespace rxx4test
 namespace
 {
 
-// The toolkit's failure status, -1, as the parent sees it.
-constexpr int REFUSED = 255;
-
 struct RefusalCase
 {
     const char* name;

@@ -22,8 +22,6 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
-const char* const CONFIRM = "Confirm Exit";
 const char* const HELD = "next step held: the exit question is open";
 const char* const NOT_FOUND_PAGE =
     "not found page: No RXX4 was found. Please double-check the connection to the PC and the COM "

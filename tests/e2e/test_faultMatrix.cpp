@@ -33,7 +33,6 @@ namespace
 {
 
 const char* const RETRY_QUESTION = "Firmware Load Error - Retry?";
-const char* const WIZARD = "RXX4 Firmware Loader";
 
 class FaultMatrix : public E2eTest
 {

@@ -27,9 +27,7 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
 const char* const RETRY = "Firmware Load Error - Retry?";
-const char* const CONFIRM = "Confirm Exit";
 
 class MainLoad : public E2eTest
 {
@@ -150,6 +148,22 @@ TEST_F(MainLoad, UpgradeThroughTheWizardSavesLoadsAndRestores)
 
     // The finished page follows (after the restore's pause).
     ClosesWithoutAsking(loader, wizard);
+
+    // The job is one line of the service record, beside the backups.
+    const std::vector<std::string> record =
+        FileLines(m_folder + "/rxx4-loader/service-record.jsonl");
+    ASSERT_EQ(record.size(), 1u);
+    const nlohmann::json line = nlohmann::json::parse(record[0]);
+    EXPECT_EQ(line["program"].get<std::string>().rfind("rxx4-loader ", 0), 0u);
+    EXPECT_EQ(line["serial"], "SN0042");
+    EXPECT_EQ(line["build"], "R544_ZN782M_XM");
+    EXPECT_EQ(line["config"], "00000100");
+    EXPECT_EQ(line["result"], "done");
+    EXPECT_EQ(line["main"]["before"], "v1.40");
+    EXPECT_EQ(line["main"]["after"], "v1.41");
+    EXPECT_EQ(line["main"]["source"], "built-in");
+    EXPECT_EQ(line["settings"]["restored"], line["settings"]["read"]);
+    EXPECT_EQ(line["settings"]["backup"], backup);
 }
 
 TEST_F(MainLoad, CancelAfterAFailedLoadEndsAtTheFinishedPageWithoutARestore)
@@ -249,6 +263,17 @@ TEST_F(MainLoad, ChangedConfigurationLoadsMainFirstThenReadsTheUnitAgain)
     ASSERT_TRUE(CloseFinishedPage(loader, wizard, &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(CountLogged(loader, "start main upgrade"), 1u);
+
+    // The record keeps the unit as it was first read, and the version read
+    // after the load.
+    const std::vector<std::string> record =
+        FileLines(m_folder + "/rxx4-loader/service-record.jsonl");
+    ASSERT_EQ(record.size(), 1u);
+    const nlohmann::json line = nlohmann::json::parse(record[0]);
+    EXPECT_EQ(line["config"], "20000000");
+    EXPECT_EQ(line["main"]["before"], "v1.40");
+    EXPECT_EQ(line["main"]["after"], "v1.44");
+    EXPECT_EQ(line["main"]["result"], "Program OK");
 }
 
 TEST_F(MainLoad, BackupOfAnEarlierRunIsWrittenToAnotherUnitWithoutAnyLoad)
@@ -334,6 +359,17 @@ TEST_F(MainLoad, ExitConfirmedDuringTheLoadEndsTheProgramCleanly)
     EXPECT_FALSE(loader.HasLogMessage("exit while a step is still working"));
     EXPECT_FALSE(loader.HasLogMessage("programming error"));
     EXPECT_EQ(unit.EventsNamed("block").size(), 8u);
+
+    // The job is recorded as stopped, with the file it was loading.
+    const std::vector<std::string> record =
+        FileLines(m_folder + "/rxx4-loader/service-record.jsonl");
+    ASSERT_EQ(record.size(), 1u);
+    const nlohmann::json line = nlohmann::json::parse(record[0]);
+    EXPECT_EQ(line["result"], "interrupted");
+    EXPECT_EQ(line["main"]["source"], "file");
+    EXPECT_EQ(line["main"]["file"], m_mcuFile);
+    EXPECT_EQ(line["main"]["sha256"].get<std::string>().size(), 64u);
+    EXPECT_TRUE(line["main"]["after"].is_null());
 }
 
 } // namespace

@@ -26,9 +26,6 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
-const char* const CONFIRM = "Confirm Exit";
-const char* const MISSING = "User Settings Not Read - Load Anyway?";
 const char* const NO_BACKUP = "Settings Backup Not Saved - Load Anyway?";
 const char* const RETRY = "Firmware Load Error - Retry?";
 const char* const HAND_OVER_HELD = "loader hand-over held: a question is open";

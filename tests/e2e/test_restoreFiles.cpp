@@ -22,7 +22,6 @@ namespace
 {
 
 // The status of a run that its command line ended.
-constexpr int REFUSED = 255;
 
 struct BadFile
 {

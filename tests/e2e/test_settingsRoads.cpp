@@ -23,9 +23,6 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
-const char* const MISSING = "User Settings Not Read - Load Anyway?";
-
 class SettingsRoads : public E2eTest
 {
 protected:

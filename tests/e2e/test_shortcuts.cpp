@@ -21,7 +21,6 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
 const char* const LOG_WINDOW = "Log Window";
 const char* const VERSIONS = "Versions";
 

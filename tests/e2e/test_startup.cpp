@@ -1,6 +1,7 @@
 // The start-up of the real program: the command line, the help it shows for a
 // wrong option, the end-user agreement and the exit status of each way out.
 
+#include "E2eTest.h"
 #include "LoaderProcess.h"
 #include "SimUnit.h"
 
@@ -18,11 +19,8 @@ namespace rxx4test
 namespace
 {
 
-const char* const WIZARD = "RXX4 Firmware Loader";
 const char* const AGREEMENT = "License Agreement";
 const char* const HELP = "Command Line Options";
-// The toolkit's failure status, -1, as the parent sees it.
-constexpr int REFUSED = 255;
 
 class StartUp : public testing::Test
 {

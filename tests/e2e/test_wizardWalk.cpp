@@ -2,6 +2,7 @@
 // to the choice of modules, pressing Next (its mnemonic, Alt+N) on every page
 // as a person would, with the byte trace on.
 
+#include "E2eTest.h"
 #include "LoaderProcess.h"
 #include "SimUnit.h"
 #include "TraceText.h"
@@ -19,8 +20,6 @@ namespace rxx4test
 {
 namespace
 {
-
-const char* const WIZARD = "RXX4 Firmware Loader";
 
 TEST(WizardWalk, FromThePortPageToTheModuleChoiceWithNext)
 {

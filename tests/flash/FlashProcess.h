@@ -77,5 +77,10 @@ const char* FlashPath();
 // Files of each kind, written once per test program by rxx4-export-images:
 // their folder ("R514_ZN782M_XM.s28", "ZN782.bin", "KD600_master.txt", ...).
 const std::string& ExampleImages();
+// One of them by its name.
+inline std::string Image(const std::string& name)
+{
+    return ExampleImages() + "/" + name;
+}
 
 } // namespace rxx4test

@@ -13,11 +13,6 @@ using namespace rxx4test;
 namespace
 {
 
-std::string Image(const std::string& name)
-{
-    return ExampleImages() + "/" + name;
-}
-
 } // namespace
 
 TEST(FlashAnswers, RetriesUpToTheCountThenGivesUp)

@@ -15,11 +15,6 @@ using namespace rxx4test;
 namespace
 {
 
-std::string Image(const std::string& name)
-{
-    return ExampleImages() + "/" + name;
-}
-
 } // namespace
 
 TEST(FlashProgram, LinksNoWindowLibrary)

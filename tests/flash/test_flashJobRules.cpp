@@ -25,11 +25,6 @@ constexpr int kUsage = static_cast<int>(ExitStatus::Usage);
 constexpr int kFailed = static_cast<int>(ExitStatus::Failed);
 constexpr int kDone = static_cast<int>(ExitStatus::Done);
 
-std::string Image(const std::string& name)
-{
-    return ExampleImages() + "/" + name;
-}
-
 // A main firmware file whose configuration word (0xFFFD8) is 12345678.
 std::string MainFileWithWord(const SimUnit& unit)
 {

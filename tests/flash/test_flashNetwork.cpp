@@ -29,11 +29,6 @@ using namespace rxx4test;
 namespace
 {
 
-std::string Image(const std::string& name)
-{
-    return ExampleImages() + "/" + name;
-}
-
 // A simulated unit with a ser2net in front of its cable.
 struct NetworkUnit
 {

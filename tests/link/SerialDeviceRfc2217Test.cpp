@@ -7,6 +7,7 @@
 #include "CBootRom.h"
 #include "CComPort.h"
 #include "LogCapture.h"
+#include "TelnetBytes.h"
 #include "TelnetStream.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,6 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 using Event = CTelnetStream::Event;
-constexpr uint8_t IAC = CTelnetStream::kIac;
-constexpr uint8_t SB = CTelnetStream::kSb;
-constexpr uint8_t SE = CTelnetStream::kSe;
-constexpr uint8_t COM = CTelnetStream::kOptionComPort;
 
 class FakeServer
 {

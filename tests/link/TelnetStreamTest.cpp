@@ -2,6 +2,7 @@
 // the unit's bytes and the server's own commands, whichever way TCP cuts it.
 
 #include "TelnetStream.h"
+#include "TelnetBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 using Event = CTelnetStream::Event;
-constexpr uint8_t IAC = CTelnetStream::kIac;
-constexpr uint8_t SB = CTelnetStream::kSb;
-constexpr uint8_t SE = CTelnetStream::kSe;
-constexpr uint8_t COM = CTelnetStream::kOptionComPort;
 
 // The events as short texts ("DO 44", "SB 44 65 00 01 c2 00 @3").
 std::string Describe(const Event& e)

@@ -23,6 +23,7 @@
 using rxx4test::LoadFeedbackRecorder;
 using rxx4test::LogCapture;
 using rxx4test::SimUnit;
+using rxx4test::Texts;
 using rxx4test::UnitCable;
 
 namespace
@@ -64,14 +65,6 @@ std::string WordList(const SimUnit& unit, const std::string& name, const Words& 
         text += line;
     }
     return unit.WriteFile(name + ".txt", text);
-}
-
-std::vector<std::string> Texts(const std::vector<wxString>& lines)
-{
-    std::vector<std::string> texts;
-    for (const wxString& line : lines)
-        texts.push_back(line.ToStdString());
-    return texts;
 }
 
 struct ImageSetCase
@@ -213,7 +206,7 @@ TEST(DspProgrammer, BuiltInOneDspBoardSendsItsWholeImage)
     EXPECT_EQ(feedback.calls.size() - feedback.Steps().size(), (242209u + 255u) / 256u);
 }
 
-struct FailureCase
+struct DspFailureCase
 {
     const char* name;
     std::vector<std::string> unitArgs;
@@ -222,12 +215,12 @@ struct FailureCase
     std::vector<std::string> lastLines;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os)
+void PrintTo(const DspFailureCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-const FailureCase kFailures[] = {
+const DspFailureCase kDspFailures[] = {
     {"HandOverRefused", {"--refuse-upgrade"}, -1, "Error", {"download boot loader error"}},
     // The loader's "OK" before the slave image (its second "OK") never comes.
     {"NoOkBeforeTheSecondImage",
@@ -248,13 +241,13 @@ const FailureCase kFailures[] = {
      {"download OK image 2", "timeout reading checksum", "checksum error image 1"}},
 };
 
-class DspFailures : public ::testing::TestWithParam<FailureCase>
+class DspFailures : public ::testing::TestWithParam<DspFailureCase>
 {
 };
 
 TEST_P(DspFailures, EndWithTheirTextAndLogLine)
 {
-    const FailureCase& c = GetParam();
+    const DspFailureCase& c = GetParam();
     UnitCable cable(c.unitArgs);
     ASSERT_TRUE(cable.Ok());
     CUpgradeDataDSP data;
@@ -272,7 +265,7 @@ TEST_P(DspFailures, EndWithTheirTextAndLogLine)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "DSP upgrade completed successfully"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Unit, DspFailures, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Unit, DspFailures, ::testing::ValuesIn(kDspFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A unit whose loader says "OK" for the first image and then stops reading:

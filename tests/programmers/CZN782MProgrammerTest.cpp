@@ -24,6 +24,7 @@ using rxx4test::LoadFeedbackRecorder;
 using rxx4test::LogCapture;
 using rxx4test::S2Record;
 using rxx4test::SimUnit;
+using rxx4test::Texts;
 using rxx4test::UnitCable;
 
 namespace
@@ -69,14 +70,6 @@ std::string FlashFile(const std::string& path, const std::vector<unsigned>& sect
         return "";
     const bool ok = std::fwrite(flash.data(), 1, flash.size(), file) == flash.size();
     return std::fclose(file) == 0 && ok ? path : "";
-}
-
-std::vector<std::string> Texts(const std::vector<wxString>& lines)
-{
-    std::vector<std::string> texts;
-    for (const wxString& line : lines)
-        texts.push_back(line.ToStdString());
-    return texts;
 }
 
 // A unit whose board holds flashSectors' image (none: erased), and the image
@@ -208,7 +201,7 @@ TEST(ZN782MProgrammer, LateAcknowledgementsAreAwaitedWithinTheWindow)
     EXPECT_TRUE(board.cable.unit.EventsNamed("fault").empty());
 }
 
-struct FailureCase
+struct ZN782MFailureCase
 {
     const char* name;
     std::vector<std::string> unitArgs;
@@ -218,12 +211,12 @@ struct FailureCase
     size_t blocks;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os)
+void PrintTo(const ZN782MFailureCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-const FailureCase kFailures[] = {
+const ZN782MFailureCase kZN782MFailures[] = {
     {"HandOverRefused", {"--refuse-upgrade"}, "Error", "download boot loader error", false, 0},
     // Nothing is written to a board that did not say what it holds.
     {"FewerThan112CurrentCrcs",
@@ -259,13 +252,13 @@ const FailureCase kFailures[] = {
      512},
 };
 
-class ZN782MFailures : public ::testing::TestWithParam<FailureCase>
+class ZN782MFailures : public ::testing::TestWithParam<ZN782MFailureCase>
 {
 };
 
 TEST_P(ZN782MFailures, EndWithTheirTextAndLogLine)
 {
-    const FailureCase& c = GetParam();
+    const ZN782MFailureCase& c = GetParam();
     Board board({111}, {}, c.unitArgs);
     ASSERT_TRUE(board.loaded);
     LoadFeedbackRecorder feedback;
@@ -283,7 +276,7 @@ TEST_P(ZN782MFailures, EndWithTheirTextAndLogLine)
     EXPECT_EQ(board.cable.unit.EventsNamed("block").size(), c.blocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Unit, ZN782MFailures, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Unit, ZN782MFailures, ::testing::ValuesIn(kZN782MFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A programmer whose sector buffer cannot be had.

@@ -16,18 +16,11 @@
 using rxx4test::LoadFeedbackRecorder;
 using rxx4test::LogCapture;
 using rxx4test::SimUnit;
+using rxx4test::Texts;
 using rxx4test::UnitCable;
 
 namespace
 {
-
-std::vector<std::string> Texts(const std::vector<wxString>& lines)
-{
-    std::vector<std::string> texts;
-    for (const wxString& line : lines)
-        texts.push_back(line.ToStdString());
-    return texts;
-}
 
 TEST(ZN782Programmer, WholeImageGoesAcrossInAcknowledgedBlocks)
 {
@@ -64,7 +57,7 @@ TEST(ZN782Programmer, WholeImageGoesAcrossInAcknowledgedBlocks)
     EXPECT_EQ(feedback.lastTotal, ZN782ImageSize);
 }
 
-struct FailureCase
+struct ZN782FailureCase
 {
     const char* name;
     std::vector<std::string> unitArgs;
@@ -73,12 +66,12 @@ struct FailureCase
     size_t blocks; // blocks the unit received
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os)
+void PrintTo(const ZN782FailureCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-const FailureCase kFailures[] = {
+const ZN782FailureCase kZN782Failures[] = {
     {"HandOverUnanswered",
      {"--no-answer", "Main.Upgrade"},
      "Error",
@@ -100,13 +93,13 @@ const FailureCase kFailures[] = {
     {"WrongChecksum", {"--wrong-checksum", "ZN782"}, "Checksum Error", "checksum error", 4096},
 };
 
-class ZN782Failures : public ::testing::TestWithParam<FailureCase>
+class ZN782Failures : public ::testing::TestWithParam<ZN782FailureCase>
 {
 };
 
 TEST_P(ZN782Failures, EndWithTheirTextAndLogLine)
 {
-    const FailureCase& c = GetParam();
+    const ZN782FailureCase& c = GetParam();
     UnitCable cable(c.unitArgs);
     ASSERT_TRUE(cable.Ok());
     CUpgradeDataZN782 data;
@@ -120,7 +113,7 @@ TEST_P(ZN782Failures, EndWithTheirTextAndLogLine)
     EXPECT_EQ(cable.unit.EventsNamed("block").size(), c.blocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Unit, ZN782Failures, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Unit, ZN782Failures, ::testing::ValuesIn(kZN782Failures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

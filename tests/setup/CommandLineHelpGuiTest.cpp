@@ -129,6 +129,9 @@ TEST_F(CommandLineHelpTest, UnknownArgumentShowsEveryOptionAndEndsTheRun)
         "Write every byte sent and received to <file>.",
         "-restore-settings <file>",
         "Write the user settings saved in <file> to the unit instead of loading firmware.",
+        "-record <file>",
+        "Append the record of the unit's job to <file> instead of the service record in the "
+        "user's data folder.",
     };
     EXPECT_EQ(help.texts, expected);
 }

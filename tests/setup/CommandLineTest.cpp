@@ -204,6 +204,12 @@ const Case Cases[] = {
          EXPECT_EQ(run.setup.m_dspData.GetImageSize(0), 2u);
          EXPECT_EQ(run.setup.m_dspData.GetImageSize(1), 3u);
          EXPECT_TRUE(run.setup.m_loadModule[MODULE_DSP] && run.setup.m_programFromFile);
+         // The service record names both files with their SHA-256.
+         const auto& files = run.setup.m_moduleFiles[MODULE_DSP];
+         ASSERT_EQ(files.size(), 2u);
+         EXPECT_EQ(files[1].path, Files().Path("slave.txt"));
+         EXPECT_EQ(files[0].sha256.length(), 64u);
+         EXPECT_NE(files[0].sha256, files[1].sha256);
      }},
     {"dsp slave only",
      {"-dsp", "Null", "@slave.txt", "-fast"},
@@ -213,6 +219,10 @@ const Case Cases[] = {
          EXPECT_EQ(run.setup.m_dspData.GetImageCount(), 1);
          EXPECT_EQ(run.setup.m_dspData.GetImageSize(1), 3u);
          EXPECT_TRUE(run.setup.m_loadModule[MODULE_DSP] && run.setup.m_fast);
+         const auto& files = run.setup.m_moduleFiles[MODULE_DSP];
+         ASSERT_EQ(files.size(), 2u);
+         EXPECT_TRUE(files[0].path.empty()) << "no master file";
+         EXPECT_EQ(files[1].path, Files().Path("slave.txt"));
      }},
     {"hx400 file",
      {"-hx400", "@zn782.bin"},
@@ -290,6 +300,14 @@ const Case Cases[] = {
      {"-restore-settings", "@empty.txt"},
      CommandLineOutcome::Refused,
      nullptr},
+    // The service record goes where -record says; one that cannot take
+    // lines ends the run before any unit is touched.
+    {"record file",
+     {"-record", "@new-record.jsonl"},
+     CommandLineOutcome::Go,
+     [](CommandLineRun& run)
+     { EXPECT_EQ(run.setup.m_recordFile, Files().Path("new-record.jsonl")); }},
+    {"record file that is a folder", {"-record", "/tmp"}, CommandLineOutcome::Refused, nullptr},
     {"settings file with a module file",
      {"-restore-settings", "@backup.txt", "-mcu", "@mcu.s2"},
      CommandLineOutcome::Refused,

@@ -31,7 +31,7 @@
 namespace
 {
 
-const wxChar* const kTable[upgradeDialog::STEP_COUNT] = {
+const wxChar* const kDetectTable[upgradeDialog::STEP_COUNT] = {
     wxT("CWelcomeStep"),  wxT("CComPortStep"),  wxT("CDetectStep"),   wxT("CNotFoundStep"),
     wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"),
     wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"),
@@ -46,7 +46,7 @@ protected:
         m_folder = m_temp.Path();
         ASSERT_FALSE(m_folder.empty());
         CWorkerLog::Install(&m_workerLog);
-        m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
+        m_dialog = std::make_unique<upgradeDialog>(nullptr, kDetectTable);
     }
     void TearDown() override
     {

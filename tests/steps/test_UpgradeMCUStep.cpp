@@ -30,7 +30,7 @@
 namespace
 {
 
-const wxChar* const kTable[upgradeDialog::STEP_COUNT] = {
+const wxChar* const kMcuTable[upgradeDialog::STEP_COUNT] = {
     wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"),
     wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CUpgradeMCUStep"),
     wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CTestStopStep"), wxT("CFinishedStep"),
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ::setenv("RXX4_PORTS", "", 1); // never a real port
-        m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
+        m_dialog = std::make_unique<upgradeDialog>(nullptr, kMcuTable);
     }
     void TearDown() override
     {
@@ -111,7 +111,7 @@ TEST_F(UpgradeMCUStep, AfterTheLoadTheWizardGoesWhereTheRunNeedsIt)
                           Case{"recovery", {"--recovery"}, false, false, 11}})
     {
         SCOPED_TRACE(c.what);
-        m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
+        m_dialog = std::make_unique<upgradeDialog>(nullptr, kMcuTable);
         Start(c.args);
         Run().m_loadModule[MODULE_MAIN] = c.load;
         Run().m_buildChangeRequired = c.buildChange;
@@ -135,7 +135,7 @@ TEST_F(UpgradeMCUStep, AfterTheLoadTheWizardGoesWhereTheRunNeedsIt)
     }
 
     // Nothing to do: the step does not apply.
-    m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
+    m_dialog = std::make_unique<upgradeDialog>(nullptr, kMcuTable);
     m_dialog->ShowStep(7);
     EXPECT_EQ(Index(), 8);
 }
@@ -152,7 +152,7 @@ TEST_F(UpgradeMCUStep, CancelInTheRetryQuestionEndsAtTheFinishedPage)
                                "A problem was encountered while attempting to recover the unit."}})
     {
         SCOPED_TRACE(c.args[0]);
-        m_dialog = std::make_unique<upgradeDialog>(nullptr, kTable);
+        m_dialog = std::make_unique<upgradeDialog>(nullptr, kMcuTable);
         Start(c.args);
         Run().m_loadModule[MODULE_MAIN] = true;
         wxTEST_DIALOG(

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace rxx4test
@@ -78,5 +79,14 @@ public:
 private:
     wxLog* m_previous = nullptr;
 };
+
+// The lines of a log as plain strings, for comparing them in one expectation.
+inline std::vector<std::string> Texts(const std::vector<wxString>& lines)
+{
+    std::vector<std::string> texts;
+    for (const wxString& line : lines)
+        texts.push_back(line.ToStdString());
+    return texts;
+}
 
 } // namespace rxx4test

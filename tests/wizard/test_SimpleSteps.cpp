@@ -7,6 +7,7 @@
 #include "RestoreCommand.h"
 #include "SimplePanel.h"
 #include "StepTestDialog.h"
+#include "TempDir.h"
 #include "TestPump.h"
 #include "wxGaugeEx.h"
 
@@ -16,14 +17,20 @@
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace
 {
 class SimpleSteps : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_dialog = new StepTestDialog; }
+    void SetUp() override
+    {
+        m_dialog = new StepTestDialog;
+        m_setup.m_recordFile = wxString::FromUTF8((m_folder.Path() + "/record.jsonl").c_str());
+    }
     void TearDown() override
     {
         m_dialog->Destroy();
@@ -73,6 +80,7 @@ protected:
         }
     }
 
+    rxx4test::TempDir m_folder{"finished"};
     CUpgradeSetup m_setup;
     StepTestDialog* m_dialog = nullptr;
 };
@@ -146,14 +154,17 @@ TEST_F(SimpleSteps, FinishedRecoveryTextsWinOverResults)
     SelectWithResults({{MODULE_MAIN, "Program OK"}, {MODULE_DSP, "Error"}});
     m_setup.m_recoveryMode = true;
     m_setup.m_mainLoaded = true;
+    // A unit in recovery mode was found: its job is in the service record.
+    const wxString recorded = "This job is recorded in the service record:";
     EXPECT_EQ((std::vector<wxString>{"Main firmware recovered successfully.  Please restart the "
                                      "process to load firmware for the other modules.",
-                                     kRestart}),
+                                     recorded, m_setup.m_recordFile, kRestart}),
               FinishedTexts());
     m_setup.m_mainLoaded = false;
-    EXPECT_EQ((std::vector<wxString>{
-                  "A problem was encountered while attempting to recover the unit.", kRestart}),
-              FinishedTexts());
+    EXPECT_EQ(
+        (std::vector<wxString>{"A problem was encountered while attempting to recover the unit.",
+                               recorded, m_setup.m_recordFile, kRestart}),
+        FinishedTexts());
 }
 
 TEST_F(SimpleSteps, FinishedWithNothingSelected)
@@ -180,6 +191,34 @@ TEST_F(SimpleSteps, FinishedSummaryListsOnlyModulesWithAResult)
         m_setup.m_moduleResult[kind].clear();
     EXPECT_EQ((std::vector<wxString>{"Summary of results:", "Module", "Result", kRestart}),
               FinishedTexts());
+}
+
+TEST_F(SimpleSteps, FinishedNamesTheServiceRecordOrWhyItWasNotWritten)
+{
+    SelectWithResults({{MODULE_MAIN, "Program OK"}});
+    m_setup.m_detected.SetModel("R514");
+    m_setup.m_serialNumber = "SN0042";
+    std::vector<wxString> texts = FinishedTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 3], "This job is recorded in the service record:");
+    EXPECT_EQ(texts[texts.size() - 2], m_setup.m_recordFile);
+    std::ifstream record(m_folder.Path() + "/record.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(record, line));
+    EXPECT_NE(line.find("\"program\":\"rxx4-loader "), std::string::npos) << line;
+    EXPECT_NE(line.find("\"serial\":\"SN0042\""), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(record, line)) << "one line per job";
+
+    // A new job whose record cannot be written: the page says why.
+    m_setup.Reset();
+    SelectWithResults({{MODULE_MAIN, "Program OK"}});
+    m_setup.m_detected.SetModel("R514");
+    m_setup.m_recordFile = wxString::FromUTF8(m_folder.Path().c_str());
+    texts = FinishedTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 3], "The service record could not be written:");
+    EXPECT_TRUE(texts[texts.size() - 2].StartsWith(m_setup.m_recordFile + ": "))
+        << texts[texts.size() - 2];
 }
 
 TEST_F(SimpleSteps, FinishedClosesByItselfOnlyForModuleOrSettingsFilesWithFast)

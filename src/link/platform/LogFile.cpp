@@ -136,6 +136,18 @@ Opened Open(const wxString& path, const char* program)
     return opened;
 }
 
+bool OpenNamed(const wxString& path, Opened& opened, wxString& why)
+{
+    wxFileName wanted(path);
+    wanted.MakeAbsolute();
+    opened = Opened();
+    opened.file = OpenForAppending(path, why);
+    if (opened.file == nullptr)
+        return false;
+    opened.path = wanted.GetFullPath();
+    return true;
+}
+
 bool Write(Opened& opened, const char* bytes, size_t length, const char* program)
 {
     std::FILE* out = opened.file != nullptr ? opened.file : stderr;

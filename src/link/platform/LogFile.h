@@ -47,6 +47,11 @@ struct Opened
 // executable's name) starts the line written to the standard error stream.
 Opened Open(const wxString& path, const char* program);
 
+// Opens path (a log file the user named) for appending, with the run
+// separator, and nowhere else: false with the system's reason in why (the
+// caller refuses the run). A later failed Write still moves the log as above.
+bool OpenNamed(const wxString& path, Opened& opened, wxString& why);
+
 // Writes bytes (whole lines, their line ends included) to opened.file, or to
 // the standard error stream when it is null, and flushes them. A write that
 // fails (a full disk, a file size limit, a disk gone) never loses the log:

@@ -5,7 +5,8 @@
 // open), in one spelling for both platforms. On Windows paths are wide
 // strings, so any name the user can type opens; files are binary.
 //
-// Header only: used by the settings backups, the image files and the byte trace.
+// Header only: used by the settings backups, the image files, the byte trace
+// and the service record.
 
 #include <wx/string.h>
 
@@ -19,6 +20,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -77,6 +79,33 @@ inline void Close(int fd)
 }
 // After a non-blocking open: reads block as usual again.
 inline void MakeBlocking(int) {}
+// --- Shared files appended to in whole lines (WholeLineAppend) ---
+// Read and append: the last byte can be looked at before a line goes on.
+inline int OpenForUpdate(const wxString& path)
+{
+    return ::_wopen(path.wc_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+// One byte at offset (the position is of no concern: writes append).
+inline bool ReadByteAt(int fd, long long offset, char& byte)
+{
+    return ::_lseeki64(fd, offset, SEEK_SET) == offset && ::_read(fd, &byte, 1) == 1;
+}
+inline bool Truncate(int fd, long long size)
+{
+    return ::_chsize_s(fd, size) == 0;
+}
+inline bool Sync(int fd)
+{
+    return ::_commit(fd) == 0;
+}
+// No lock between processes on Windows: the caller's own lock serialises
+// the writers of one process.
+inline bool TryLock(int)
+{
+    return true;
+}
+inline void Unlock(int) {}
 #else
 using Info = struct stat;
 
@@ -130,6 +159,37 @@ inline void Close(int fd)
 inline void MakeBlocking(int fd)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+// --- Shared files appended to in whole lines (WholeLineAppend) ---
+// Read and append: the last byte can be looked at before a line goes on.
+// O_NONBLOCK: a FIFO in its place never holds the program (it is refused).
+inline int OpenForUpdate(const wxString& path)
+{
+    return ::open(path.fn_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  0666);
+}
+inline bool ReadByteAt(int fd, long long offset, char& byte)
+{
+    return ::pread(fd, &byte, 1, static_cast<off_t>(offset)) == 1;
+}
+inline bool Truncate(int fd, long long size)
+{
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+inline bool Sync(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+// An exclusive lock on the whole file, shared by every writer that takes it
+// (released when the file is closed or the process ends); false while
+// another holds it.
+inline bool TryLock(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+inline void Unlock(int fd)
+{
+    ::flock(fd, LOCK_UN);
 }
 #endif
 

@@ -18,7 +18,7 @@ namespace
 {
 // The loader announces itself with this line once the main firmware has
 // started it.
-const wxChar* const kReadyPattern = wxS("^Main\\.Upgrade=DSP$");
+const wxChar* const kDspReadyPattern = wxS("^Main\\.Upgrade=DSP$");
 // The loader says "OK" within this time before each image.
 constexpr int kImageReadyTimeoutMs = 3000;
 // A loader's checksum is 0 only when it stands for "nothing": a real sum of 0
@@ -48,7 +48,7 @@ bool CDspProgrammer::Load(wxString& result)
     if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
         return false;
     if (!UnitProtocol::DownloadBootLoader(m_port, DspLoaderImage, DspLoaderImageSize,
-                                          kReadyPattern))
+                                          kDspReadyPattern))
     {
         result = LoadResults::kError;
         return false;

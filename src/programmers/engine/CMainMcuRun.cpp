@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int kQueryMs = 500;
+constexpr int kSerialQueryMs = 500;
 // The unit takes a moment after the last setting before it is asked again.
 constexpr int kAfterRestoreMs = 1000;
 } // namespace
@@ -130,7 +130,7 @@ CMainMcuRun::Outcome CMainMcuRun::SaveSettings()
     // whose lines the wait for its answer would pass over.
     if (m_setup.m_programFromFile && m_setup.m_serialNumber.empty())
     {
-        m_setup.m_serialNumber = UnitProtocol::QueryValue(port, wxS("Main.Serial"), kQueryMs);
+        m_setup.m_serialNumber = UnitProtocol::QueryValue(port, wxS("Main.Serial"), kSerialQueryMs);
         wxLogMessage("serial number: %s", LogText(m_setup.m_serialNumber));
         if (Stopped())
             return Outcome::Stopped;

@@ -19,7 +19,7 @@
 
 namespace
 {
-const wxChar* const kReadyPattern = wxS("^Main\\.Upgrade=ZN782M$");
+const wxChar* const kZN782MReadyPattern = wxS("^Main\\.Upgrade=ZN782M$");
 // Each sector CRC comes within this time of the one before.
 constexpr int kSectorCrcTimeoutMs = 5000;
 } // namespace
@@ -42,7 +42,7 @@ bool CZN782MProgrammer::Load(wxString& result)
     if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
         return false;
     if (!UnitProtocol::DownloadBootLoader(m_port, ZN782MLoaderImage, ZN782MLoaderImageSize,
-                                          kReadyPattern))
+                                          kZN782MReadyPattern))
     {
         result = LoadResults::kError;
         return false;

@@ -15,9 +15,9 @@
 
 namespace
 {
-const wxChar* const kReadyPattern = wxS("^Main\\.Upgrade=ZN782$");
+const wxChar* const kZN782ReadyPattern = wxS("^Main\\.Upgrade=ZN782$");
 // The board's CRC of the image comes within this time after the last block.
-constexpr int kChecksumTimeoutMs = 10000;
+constexpr int kZN782ChecksumTimeoutMs = 10000;
 } // namespace
 
 bool CZN782Programmer::Load(wxString& result)
@@ -28,7 +28,7 @@ bool CZN782Programmer::Load(wxString& result)
     if (!m_feedback.MayBegin(UnitChange::LoaderHandOver))
         return false;
     if (!UnitProtocol::DownloadBootLoader(m_port, ZN782LoaderImage, ZN782LoaderImageSize,
-                                          kReadyPattern))
+                                          kZN782ReadyPattern))
     {
         result = LoadResults::kError;
         return false;
@@ -60,7 +60,7 @@ bool CZN782Programmer::Load(wxString& result)
 
     wxLogMessage("program OK");
     if (!UnitProtocol::VerifyChecksum(m_port, Crc32(image, static_cast<int>(size)),
-                                      kChecksumTimeoutMs))
+                                      kZN782ChecksumTimeoutMs))
     {
         wxLogMessage("checksum error");
         result = LoadResults::kChecksumError;

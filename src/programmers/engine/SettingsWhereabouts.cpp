@@ -1,7 +1,10 @@
 #include "SettingsWhereabouts.h"
 
 #include "CUpgradeSetup.h"
+#include "DefaultSettings.h"
 #include "LoadResults.h"
+
+#include <algorithm>
 
 SettingsWhereabouts FindSettingsWhereabouts(const CUpgradeSetup& setup)
 {
@@ -24,4 +27,12 @@ SettingsWhereabouts FindSettingsWhereabouts(const CUpgradeSetup& setup)
     where.notAllBack = setup.m_restoreSettingsFile.empty() && !setup.m_recoveryMode &&
                        where.total > 0 && !main.empty() && main != LoadResults::kNotLoaded;
     return where;
+}
+
+int SettingsResetCount(const CUpgradeSetup& setup)
+{
+    if (!setup.m_mainLoaded || setup.m_recoveryMode)
+        return -1;
+    const int total = static_cast<int>(kDefaultSettingsCount);
+    return std::max(total - std::max(setup.m_settingsConfirmed, 0), 0);
 }

@@ -23,3 +23,10 @@ struct SettingsWhereabouts
 };
 
 SettingsWhereabouts FindSettingsWhereabouts(const CUpgradeSetup& setup);
+
+// How many user settings a main load of this run left at their factory
+// values: a new main image starts with them all reset, and only those the
+// restore brought back are the owner's again (all of them with no restore).
+// -1 when no main image was loaded or the unit was revived from its boot ROM
+// (it had no settings to keep).
+int SettingsResetCount(const CUpgradeSetup& setup);

@@ -32,6 +32,9 @@ const CommandLineHelpDialog::Row CommandLineHelpDialog::Rows[ROW_COUNT] = {
     {wxTRANSLATE("-restore-settings <file>"),
      wxTRANSLATE(
          "Write the user settings saved in <file> to the unit instead of loading firmware.")},
+    {wxTRANSLATE("-record <file>"),
+     wxTRANSLATE("Append the record of the unit's job to <file> instead of the service record "
+                 "in the user's data folder.")},
 };
 
 CommandLineHelpDialog::CommandLineHelpDialog()

@@ -16,7 +16,7 @@ public:
         const char* option;      // "-mcu <file> [video config]"
         const char* description; // untranslated; the dialog shows the translation
     };
-    static constexpr int ROW_COUNT = 12;
+    static constexpr int ROW_COUNT = 13;
     // The grid's rows, in order, from "-h" to "-fast", then "-trace <file>" and
     // "-restore-settings <file>".
     static const Row Rows[ROW_COUNT];
