@@ -39,7 +39,10 @@ link path as if it were a serial port. It serves until SIGTERM or SIGINT, then
 removes the link and exits with status 0. SIGUSR1 switches the unit off and on,
 as a user does at its rear switch before a retry: a loader stops (an unfinished
 main image load leaves only the boot ROM), and the boot ROM starts afresh at
-9600 bit/s.
+9600 bit/s. SIGUSR2 switches the unit off and leaves it off (the cable stays
+in: it hears and sends nothing); the next SIGUSR2 switches it on again, and it
+starts afresh. With --appear-after-ms the unit is plugged in late: the link
+appears only then; SIGTERM leaves (the link goes away).
 
 Usage: rxx4-unit-sim --link PATH [options]
 
@@ -48,6 +51,7 @@ Line and logs:
   --events PATH            write the event log (JSON lines) to PATH
   --line-rate BYTES_PER_S  pace traffic each way like a cable (11520 for 115200 bit/s 8N1)
                            [line_rate]; at 9600 bit/s the rate is scaled to a twelfth
+  --appear-after-ms MS     make the link this late, as a unit plugged in during a run
   --scenario FILE          read a scenario (JSON object, keys below); options given
                            on the command line are applied after it
 
@@ -121,7 +125,8 @@ retry can succeed, for example {"refuse_upgrade": 1} or
 {"drop_ack": {"loader": "ZN782", "index": 10, "times": 1}}.
 
 The event log has one JSON object per line with "t" (ms since start) and
-"event": start, stop, power_cycle, speed, ignored, command, reply, unsolicited,
+"event": start (with epoch_ms, the wall clock), stop, power_cycle, switch (on),
+speed, ignored, command, reply, unsolicited,
 unknown_command, setting, power, upgrade_request, config, settings_reset,
 loader_received, loader, block, dsp_mask, dsp_image, sector_crcs, sector_map,
 sector, checksum, loader_exit, recovery, rom_sync, rom_echo, rom_status,
@@ -195,6 +200,14 @@ bool SimCommandLine::Parse(int argc, char** argv, std::string& error)
             events = value;
         else if (opt == "--scenario")
             scenarioFile = value;
+        else if (opt == "--appear-after-ms")
+        {
+            if (!ParseInt(value, appearAfterMs) || appearAfterMs < 0)
+            {
+                error = opt + " needs a number, not " + value;
+                return false;
+            }
+        }
         else if (textKeys.count(opt) != 0)
             sc[textKeys.at(opt)] = value;
         else if (intKeys.count(opt) != 0)

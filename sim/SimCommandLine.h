@@ -14,6 +14,7 @@ struct SimCommandLine
     std::string scenarioFile;
     nlohmann::json scenario = nlohmann::json::object();
     bool help = false;
+    long long appearAfterMs = 0; // --appear-after-ms: the link is made this late
 
     // Parses argv; on false, error says what was wrong.
     bool Parse(int argc, char** argv, std::string& error);

@@ -13,12 +13,14 @@
 // same value as "hex" text of 8 upper-case digits beside them.
 //
 // Unit and line:
-//   "start"            recovery (bool), model: the unit is ready on its link
+//   "start"            recovery (bool), model: the unit is ready on its link;
+//                      epoch_ms: the wall clock then (ms since 1970, UTC)
 //   "stop"             bytes_in, bytes_out: the unit was stopped (SIGTERM/SIGINT); the
 //                      bytes it heard from the program and sent since it started;
 //                      out_first_us, out_last_us: when the first and the last byte
 //                      sent had crossed the line (-1 when none was sent)
 //   "power_cycle"      the unit was switched off and on (SIGUSR1)
+//   "switch"           on (bool): the unit was switched off, or on again (SIGUSR2)
 //   "speed"            baud: the speed of the cable's far end changed (also once at start)
 //   "ignored"          bytes, baud, listening: bytes sent at a speed the part of the
 //                      unit that has the line does not listen at

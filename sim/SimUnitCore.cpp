@@ -141,7 +141,7 @@ void SimUnitCore::ReadLine(double nowUs)
 void SimUnitCore::TakeByte(uint8_t byte, int baud)
 {
     // A unit that is off hears nothing.
-    if (RealNowUs() < m_offUntilUs)
+    if (m_switchedOff || RealNowUs() < m_offUntilUs)
         return;
     const int listening = m_part->ListeningBaud();
     if (baud == listening)
@@ -169,6 +169,19 @@ void SimUnitCore::PowerCycle()
 {
     Log("power_cycle");
     m_offUntilUs = RealNowUs() + static_cast<int64_t>(m_scenario.offMs) * 1000;
+    m_part->OnPowerLoss();
+    m_output.Clear();
+    m_state.powerOn = false;
+    ReturnToResident();
+    TakePendingPart();
+}
+
+void SimUnitCore::SwitchOver()
+{
+    m_switchedOff = !m_switchedOff;
+    Log("switch", {{"on", !m_switchedOff}});
+    if (!m_switchedOff)
+        return;
     m_part->OnPowerLoss();
     m_output.Clear();
     m_state.powerOn = false;
@@ -204,12 +217,20 @@ void SimUnitCore::Wait()
 }
 
 void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
-                      volatile std::sig_atomic_t& powerCycle)
+                      volatile std::sig_atomic_t& powerCycle,
+                      volatile std::sig_atomic_t& switchOver)
 {
     PollSpeed();
     ReturnToResident();
     TakePendingPart();
-    Log("start", {{"recovery", m_state.recovery}, {"model", m_scenario.model}});
+    // The wall clock too, so that a bench can set the unit's times beside
+    // another program's.
+    const auto epochMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    Log("start", {{"recovery", m_state.recovery},
+                  {"model", m_scenario.model},
+                  {"epoch_ms", static_cast<int64_t>(epochMs)}});
 
     while (stop == 0)
     {
@@ -218,12 +239,18 @@ void SimUnitCore::Run(const volatile std::sig_atomic_t& stop,
             powerCycle = 0;
             PowerCycle();
         }
+        if (switchOver != 0)
+        {
+            switchOver = 0;
+            SwitchOver();
+        }
         const double now = static_cast<double>(RealNowUs());
         PollSpeed(); // speed changes are logged even when no byte follows
         m_pty.ReleaseExclusive();
         ReadLine(now);
         m_output.Pump(now);
-        m_part->OnTick();
+        if (!m_switchedOff) // a unit that is off sends nothing of its own
+            m_part->OnTick();
         TakePendingPart();
         m_output.Pump(static_cast<double>(RealNowUs()));
         Wait();

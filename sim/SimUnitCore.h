@@ -31,13 +31,20 @@ public:
     // error says why.
     bool Init(std::string& error);
     // Serves the line until stop becomes non-zero. Whenever powerCycle is
-    // non-zero, Run clears it and switches the unit off and on (PowerCycle).
-    void Run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& powerCycle);
+    // non-zero, Run clears it and switches the unit off and on (PowerCycle);
+    // whenever switchOver is, it clears it and switches the unit off, or on
+    // again when it was off (SwitchOver).
+    void Run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& powerCycle,
+             volatile std::sig_atomic_t& switchOver);
     // The user switches the unit off and on at its rear switch: the part on the
     // line stops (an unfinished main image load leaves the main firmware
     // broken), nothing queued is sent, the unit is in standby, and its resident
     // program starts afresh (the boot ROM unsynchronised at 9600 bit/s).
     void PowerCycle();
+    // The user switches the unit off and leaves it off (the cable stays in):
+    // the part on the line stops as in a power cycle and the unit hears and
+    // sends nothing until it is switched on again, then starts afresh.
+    void SwitchOver();
 
     // Services for the parts. The unit's clock: while a byte is handed to a
     // part, it reads the time that byte's last bit arrived (so answers leave
@@ -80,6 +87,8 @@ private:
     std::chrono::steady_clock::time_point m_start;
     int64_t m_byteTimeUs = -1; // the clock while a byte is handed over
     int64_t m_offUntilUs = 0;  // switched off until then (a power cycle with off_ms)
+    // Off until switched on again (SwitchOver).
+    bool m_switchedOff = false;
     // Bytes heard at a speed the part on the line does not listen at: one
     // "ignored" event per run of them.
     size_t m_ignored = 0;

@@ -7,14 +7,17 @@
 #include "SimScenario.h"
 #include "SimUnitCore.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace
 {
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_powerCycle = 0;
+volatile std::sig_atomic_t g_switchOver = 0;
 
 void OnSignal(int)
 {
@@ -24,6 +27,21 @@ void OnSignal(int)
 void OnPowerCycleSignal(int)
 {
     g_powerCycle = 1;
+}
+
+void OnSwitchSignal(int)
+{
+    g_switchOver = 1;
+}
+
+// Waits ms before the unit appears on its link (a unit plugged in late),
+// unless it is stopped first; false then.
+bool WaitToAppear(long long ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (g_stop == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return g_stop == 0;
 }
 } // namespace
 
@@ -67,6 +85,8 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &sa, nullptr);
     sa.sa_handler = OnPowerCycleSignal;
     sigaction(SIGUSR1, &sa, nullptr);
+    sa.sa_handler = OnSwitchSignal;
+    sigaction(SIGUSR2, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     SimPty pty;
@@ -76,6 +96,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rxx4-unit-sim: %s\n", error.c_str());
         return 2;
     }
+    if (!WaitToAppear(cmd.appearAfterMs))
+        return 0;
     if (!pty.Open(cmd.link))
     {
         std::fprintf(stderr, "rxx4-unit-sim: %s\n", pty.Error().c_str());
@@ -84,7 +106,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "rxx4-unit-sim: unit %s%s on %s (stop with Ctrl+C)\n",
                  scenario.model.c_str(), scenario.recovery ? " in recovery mode" : "",
                  cmd.link.c_str());
-    unit.Run(g_stop, g_powerCycle);
+    unit.Run(g_stop, g_powerCycle, g_switchOver);
     pty.Close();
     return 0;
 }

@@ -215,7 +215,7 @@ void CFlashReport::Emit(const std::string& line)
     NoticeStop();
     if (m_mode == Mode::Terminal && m_drawn > 0)
     {
-        if (m_units.size() == 1)
+        if (!BlockRows())
             std::fputs("\r\x1b[K", m_out);
         else
             std::fprintf(m_out, "\x1b[%dA\r\x1b[J", m_drawn);
@@ -243,7 +243,9 @@ void CFlashReport::Redraw()
         return;
     NoticeStop();
     const int columns = TerminalColumns();
-    if (m_units.size() == 1)
+    if (m_watch)
+        RedrawWatchTable(columns);
+    else if (m_units.size() == 1)
     {
         std::fputs(("\r\x1b[K" + ProgressRow(m_units[0], columns)).c_str(), m_out);
         m_drawn = 1;
@@ -268,6 +270,8 @@ void CFlashReport::Start(const std::string& programVersion)
     std::string ports;
     for (const Unit& unit : m_units)
         ports += (ports.empty() ? "" : ",") + JsonString(unit.port);
+    for (const std::string& pattern : m_watchPorts)
+        ports += (ports.empty() ? "" : ",") + JsonString(pattern);
     Emit(Head("start", -1) + ",\"schema\":" + std::to_string(kSchemaVersion) +
          ",\"program\":\"rxx4-flash\",\"version\":" + JsonString(programVersion) + ",\"ports\":[" +
          ports + "]}");
@@ -280,6 +284,8 @@ void CFlashReport::Detected(int unit, const Identity& id)
     std::lock_guard<std::mutex> lock(m_lock);
     m_units[unit].state =
         id.recovery ? "found in recovery mode" : "found " + id.model.value_or("a unit");
+    m_units[unit].serial = id.serial.value_or("");
+    m_units[unit].model = id.model.value_or(id.recovery ? "boot ROM" : "");
     if (m_mode == Mode::Json)
     {
         Emit(Head("detected", unit) + ",\"recovery\":" + (id.recovery ? "true" : "false") +
@@ -451,6 +457,7 @@ void CFlashReport::Result(int unit, const std::string& module, const std::string
     u.module.clear();
     u.transferring = false;
     u.state = module + ": " + result;
+    u.result = u.state;
     if (m_mode == Mode::Json)
         Emit(Head("result", unit) + ",\"module\":" + JsonString(module) + ",\"result\":" +
              JsonString(result) + ",\"loaded\":" + (loaded ? "true" : "false") + "}");
@@ -500,7 +507,9 @@ void CFlashReport::Tick()
     std::lock_guard<std::mutex> lock(m_lock);
     const bool noticed = m_stopNoticed;
     NoticeStop();
-    if (!noticed && m_stopNoticed)
+    // A shift's table shows its jobs' times going on.
+    const bool stale = m_watch && Clock::now() - m_lastRedraw >= std::chrono::seconds(1);
+    if ((!noticed && m_stopNoticed) || (stale && m_mode == Mode::Terminal))
     {
         Redraw();
         std::fflush(m_out);
@@ -548,7 +557,7 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
         return;
     }
     NoticeStop();
-    if (m_mode == Mode::Terminal && m_units.size() == 1 && m_drawn > 0)
+    if (m_mode == Mode::Terminal && !BlockRows() && m_drawn > 0)
     {
         std::fputs("\r\x1b[K", m_out);
         m_drawn = 0;
@@ -576,4 +585,130 @@ void CFlashReport::Summary(const std::vector<UnitSummary>& units, int status)
     }
     Emit("exit status " + std::to_string(status));
     m_mode = mode;
+}
+
+// --- A shift (--watch) ---
+
+void CFlashReport::WatchShift(const std::vector<std::string>& patterns)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_watch = true;
+    m_watchPorts = patterns;
+}
+
+int CFlashReport::AddUnit(const std::string& port)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Unit unit;
+    unit.port = port;
+    unit.state = "waiting";
+    m_units.push_back(unit);
+    Redraw();
+    return static_cast<int>(m_units.size()) - 1;
+}
+
+void CFlashReport::UnitArrived(int unit)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Unit& u = m_units[unit];
+    u.serial.clear();
+    u.model.clear();
+    u.result.clear();
+    u.module.clear();
+    u.percent = -1;
+    u.state = "arrived";
+    u.arrived = Clock::now();
+    u.inJob = true;
+    if (m_mode == Mode::Json)
+        Emit(Head("unit_arrived", unit) + "}");
+    else
+        Emit(Prefix(unit) + "unit arrived");
+}
+
+void CFlashReport::UnitLeft(int unit)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Unit& u = m_units[unit];
+    u.state = "left";
+    if (m_mode == Mode::Json)
+        Emit(Head("unit_left", unit) + "}");
+    else
+        Emit(Prefix(unit) + "unit left");
+}
+
+void CFlashReport::JobEnded(int unit, int status)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Unit& u = m_units[unit];
+    u.inJob = false;
+    u.ended = Clock::now();
+    u.module.clear();
+    u.result = status == 0
+                   ? "done"
+                   : "status " + std::to_string(status) + (u.result.empty() ? "" : ", " + u.result);
+    u.state = u.result;
+    Redraw();
+}
+
+std::string CFlashReport::WatchRow(const WatchRowText& row, int columns)
+{
+    // Fixed columns; the port gives way first (its end stays), then the
+    // result is cut.
+    auto cell = [](const std::string& text, size_t width)
+    {
+        const size_t length = Characters(text);
+        if (length >= width)
+            return FirstChars(text, width - 1) + " ";
+        return text + std::string(width - length, ' ');
+    };
+    std::string port = row.port;
+    const size_t portWidth = 22;
+    if (Characters(port) > portWidth - 1)
+        port = "..." + LastChars(port, portWidth - 4);
+    std::string line = cell(port, portWidth) + cell(row.serial, 12) + cell(row.model, 7) +
+                       cell(row.module, 9) + cell(row.percent, 6) + cell(row.time, 7) + row.result;
+    const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+    if (room > 0 && Characters(line) > room)
+        line = FirstChars(line, room);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+void CFlashReport::RedrawWatchTable(int columns)
+{
+    if (m_drawn > 0)
+        std::fprintf(m_out, "\x1b[%dA", m_drawn);
+    const Clock::time_point now = Clock::now();
+    std::string rows =
+        "\r\x1b[K" +
+        WatchRow({"port", "serial", "model", "module", "%", "result", "time"}, columns) + "\n";
+    for (const Unit& u : m_units)
+    {
+        WatchRowText row;
+        row.port = ScreenText(u.port);
+        row.serial = ScreenText(u.serial);
+        row.model = ScreenText(u.model);
+        if (!u.module.empty() && u.percent >= 0)
+        {
+            row.module = u.module;
+            row.percent = std::to_string(u.percent) + "%";
+        }
+        row.result = ScreenText(u.inJob && u.module.empty() ? u.state
+                                : u.result.empty()          ? u.state
+                                                            : u.result);
+        if (u.arrived != Clock::time_point{})
+        {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     (u.inJob ? now : u.ended) - u.arrived)
+                                     .count();
+            char text[16];
+            std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                          static_cast<long long>(seconds % 60));
+            row.time = text;
+        }
+        rows += "\r\x1b[K" + WatchRow(row, columns) + "\n";
+    }
+    std::fputs(rows.c_str(), m_out);
+    m_drawn = static_cast<int>(m_units.size()) + 1;
 }

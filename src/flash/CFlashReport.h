@@ -142,6 +142,29 @@ public:
     // progress, notes or identity. Before the workers start.
     void SetQuiet(bool quiet) { m_quiet = quiet; }
 
+    // --- A shift (--watch): ports come and go while the report runs ---
+
+    // Before Start: the report is a shift's. Its start event lists the
+    // patterns watched; on a terminal the rows are one table (port, serial,
+    // model, module, percent, result, time), with a heading, that grows by a
+    // row for each port found.
+    void WatchShift(const std::vector<std::string>& patterns);
+    // A row for one more port; returns its unit number for the calls above.
+    int AddUnit(const std::string& port);
+    // A unit answered on the port ("unit_arrived"): its row starts afresh.
+    void UnitArrived(int unit);
+    // The unit whose job had ended went away: port vanished or unit silent
+    // ("unit_left").
+    void UnitLeft(int unit);
+    // The unit's job ended with this exit status (its row's result and time).
+    void JobEnded(int unit, int status);
+    // The table's row of a unit, cut to columns (0: as it is); its heading.
+    struct WatchRowText
+    {
+        std::string port, serial, model, module, percent, result, time;
+    };
+    static std::string WatchRow(const WatchRowText& row, int columns);
+
     // The text of a JSON string literal (quotes included) for UTF-8 text:
     // quotes, backslashes and control bytes (C0, DEL and C1) escaped, other
     // characters as they are.
@@ -174,6 +197,10 @@ private:
         Clock::time_point lastShown{};
         int shownPercent = -1; // the percent last shown (throttled forms)
         std::string state;     // terminal row when no module runs
+        // A shift's table: what the unit is, its last result, its job's time.
+        std::string serial, model, result;
+        Clock::time_point arrived{}, ended{};
+        bool inJob = false;
     };
 
     std::string Head(const char* event, int unit) const; // {"event":..,"port":..,"time":..
@@ -184,6 +211,9 @@ private:
     std::string Prefix(int unit) const;
     static std::string SettingsResetText(const UnitSummary& unit);
     static std::string SettingsResetJson(const UnitSummary& unit);
+    // Rows are a block redrawn with cursor movement (several units, a shift).
+    bool BlockRows() const { return m_watch || m_units.size() != 1; }
+    void RedrawWatchTable(int columns);
 
     Mode m_mode;
     std::FILE* m_out;
@@ -193,5 +223,7 @@ private:
     bool m_stopNoticed = false;
     bool m_quiet = false; // -q
     Clock::time_point m_lastRedraw{};
+    bool m_watch = false;                  // a shift's report
+    std::vector<std::string> m_watchPorts; // its patterns, for the start event
     std::mutex m_lock;
 };

@@ -55,6 +55,8 @@ std::string Lower(std::string text)
     return text;
 }
 
+} // namespace
+
 #ifdef _WIN32
 // COM ports are no files to match: the pattern ("COM*") picks from the
 // system's port list, in number order, without regard to case.
@@ -101,6 +103,9 @@ bool ExpandPortPattern(const std::string& pattern, std::vector<std::string>& por
 }
 #endif
 
+namespace
+{
+
 // The device a port name stands for, so that two names of one port (a link
 // and its target) compare equal; the name itself when it names no file.
 std::string SamePortKey(const std::string& port)
@@ -131,6 +136,17 @@ bool AddPort(const std::string& port, std::vector<std::string>& ports, std::stri
     return true;
 }
 
+// --port as given is kept for --watch, which expands it anew while it runs; a
+// pattern that matches nothing now is an error only without --watch.
+bool AddPortOrPattern(const std::string& port, FlashOptions& options, std::string& unmatched)
+{
+    options.portPatterns.push_back(port);
+    std::string error;
+    if (!AddPort(port, options.ports, error) && unmatched.empty())
+        unmatched = error;
+    return true;
+}
+
 // One port named twice (by the same name, or by a link and its target) would
 // have two workers load one unit at once.
 bool PortsDistinct(const std::vector<std::string>& ports, std::string& error)
@@ -150,6 +166,34 @@ bool PortsDistinct(const std::vector<std::string>& ports, std::string& error)
             }
         }
         keys.push_back(key);
+    }
+    return true;
+}
+
+// What a shift can do: load every unit that turns up on the watched ports.
+bool CheckWatchOptions(const FlashOptions& options, std::string& error)
+{
+    if (options.portPatterns.empty())
+    {
+        error = "--watch needs --port: the ports or patterns to watch";
+        return false;
+    }
+    if (!options.restoreSettings.empty())
+    {
+        error = "--watch does not go with --restore-settings (one unit's settings for every unit)";
+        return false;
+    }
+    if (!options.build.empty())
+    {
+        error = "--watch does not go with --build: revive a unit in recovery mode in a run of "
+                "its own";
+        return false;
+    }
+    if (options.list || !options.serial.empty() || options.dryRun || !options.recordCsv.empty())
+    {
+        error = "--watch loads every unit that turns up; it does not go with --list, --serial, "
+                "--dry-run or --record-csv";
+        return false;
     }
     return true;
 }
@@ -187,6 +231,7 @@ bool LoadsOrWrites(const FlashOptions& options)
 
 bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options, std::string& error)
 {
+    std::string unmatched; // a --port pattern that matches no device now
     for (int i = 1; i < argc; ++i)
     {
         std::string word = argv[i];
@@ -230,7 +275,7 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
         std::string text;
         bool ok = true;
         if (word == "--port" || word == "-p")
-            ok = take(text) && AddPort(text, options.ports, error);
+            ok = take(text) && AddPortOrPattern(text, options, unmatched);
         else if (word == "--detect")
             ok = flag(options.detect);
         else if (word == "--mcu")
@@ -312,6 +357,8 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
             ok = flag(options.acceptSettingsLoss);
         else if (word == "--json")
             ok = flag(options.json);
+        else if (word == "--watch")
+            ok = flag(options.watch);
         // Listings, dry run and output control.
         else if (word == "--list")
             ok = flag(options.list);
@@ -349,7 +396,7 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
         else if (word == "--version" || word == "-V")
             ok = flag(options.version);
         else if (!word.empty() && word[0] != '-' && !hasValue)
-            ok = AddPort(word, options.ports, error); // a port as a plain argument
+            ok = AddPortOrPattern(word, options, unmatched); // a port as a plain argument
         else
         {
             error = "unknown option " + word + " (see --help)";
@@ -366,6 +413,14 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
 
     if (options.help || options.version)
         return true;
+    if (options.watch && !CheckWatchOptions(options, error))
+        return false;
+    if (!options.watch && !unmatched.empty())
+    {
+        error = unmatched;
+        return false;
+    }
+
     // A conversion touches no unit: nothing else of a run goes with it.
     if (!options.recordCsv.empty() &&
         (!options.ports.empty() || LoadsOrWrites(options) || options.detect || options.json ||
@@ -375,7 +430,8 @@ bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
                 "options of a run";
         return false;
     }
-    if (!PortsDistinct(options.ports, error))
+    // A shift watches each port once, however many patterns name it.
+    if (!options.watch && !PortsDistinct(options.ports, error))
         return false;
     if (!options.videoConfig.empty() && options.mcuFile.empty() && options.build.empty())
     {
@@ -472,10 +528,14 @@ const char* FlashUsageText()
            "                            (default: service-record.jsonl in the user's\n"
            "                            data folder, beside the settings backups)\n"
            "      --record-csv FILE     print the service record FILE as CSV, then end\n"
+           "      --watch               a shift: watch the --port ports and patterns until\n"
+           "                            Ctrl+C and load each unit that turns up, once,\n"
+           "                            until it is taken away and brought back\n"
            "  -h, --help                this text\n"
            "  -V, --version             the program's version\n"
            "\n"
            "Exit status: 0 all loaded (or found, or restored), 1 a load or restore\n"
            "failed, 2 usage, 3 no unit found, 4 stopped for missing settings,\n"
-           "5 interrupted, 6 a port cannot be opened. See rxx4-flash(1).\n";
+           "5 interrupted, 6 a port cannot be opened; a shift (--watch): 3 when no\n"
+           "unit came, else as for several units. See rxx4-flash(1).\n";
 }

@@ -47,6 +47,11 @@ struct FlashOptions
     bool verbose = false; // -v, --verbose: the log lines on standard error too
     std::string logFile;  // --log: the log file ("" = log.txt in the working folder)
 
+    // --watch: a shift; the ports are watched as patterns, expanded anew
+    // while it runs (CFlashWatch).
+    bool watch = false;                    // --watch
+    std::vector<std::string> portPatterns; // every --port as given, globs not expanded
+
     // A module file is named: the built-in images and the version rule are not used.
     bool FromFiles() const
     {
@@ -60,6 +65,11 @@ struct FlashOptions
 // is a usage error).
 bool ParseFlashOptions(int argc, const char* const* argv, FlashOptions& options,
                        std::string& error);
+
+// Appends every serial port a glob matches now, in name order (POSIX: the
+// character devices and links to them; Windows: the system's COM ports that
+// match, without regard to case). False when none does.
+bool ExpandPortPattern(const std::string& pattern, std::vector<std::string>& ports);
 
 // The text of --help.
 const char* FlashUsageText();

@@ -21,7 +21,9 @@ std::mutex g_actionLock;
 std::function<void()> g_hardStopAction;
 
 constexpr int kHardStopStatus = 5;
-constexpr auto kWatchSlice = std::chrono::milliseconds(20);
+// How often the second stop is looked for: often enough for "at once", and
+// rarely enough that a shift that only watches its ports costs next to no CPU.
+constexpr auto kWatchSlice = std::chrono::milliseconds(50);
 
 const char kNote[] = "\nrxx4-flash: stopping: a main firmware image under way and its settings "
                      "restore finish, nothing new begins (Ctrl+C again ends at once)\n";

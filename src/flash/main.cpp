@@ -5,11 +5,13 @@
 #include "CFlashLog.h"
 #include "CFlashReport.h"
 #include "CFlashUnit.h"
+#include "CFlashWatch.h"
 #include "CUpgradeSetup.h"
 #include "ExitStatus.h"
 #include "FlashConsole.h"
 #include "FlashListing.h"
 #include "FlashOptions.h"
+#include "FlashStatus.h"
 #include "FlashStop.h"
 #include "LogText.h"
 #include "ServiceRecord.h"
@@ -37,18 +39,6 @@ int Usage(const std::string& reason)
 {
     std::fprintf(stderr, "rxx4-flash: %s\n", reason.c_str());
     return ExitCode(ExitStatus::Usage);
-}
-
-// With several units: the first of these that any unit ended with.
-int CombinedStatus(const std::vector<int>& statuses)
-{
-    for (ExitStatus wanted :
-         {ExitStatus::Usage, ExitStatus::Interrupted, ExitStatus::Failed,
-          ExitStatus::SettingsMissing, ExitStatus::PortNotOpened, ExitStatus::NotFound})
-        for (int status : statuses)
-            if (status == ExitCode(wanted))
-                return status;
-    return ExitCode(ExitStatus::Done);
 }
 
 // The end of a run that loaded nothing: a listing, or a search by serial
@@ -198,6 +188,10 @@ int main(int argc, char** argv)
         }
     }
 
+    // --watch: a shift of units plugged in one after another.
+    if (options.watch)
+        return RunFlashWatch(options, loaded, log, RXX4_VERSION);
+
     std::vector<std::string> ports = options.ports;
     if (ports.empty())
         ports.push_back(std::string()); // every port, as Auto Detect
@@ -272,7 +266,7 @@ int main(int argc, char** argv)
         statuses.push_back(unit->Status());
         rows.push_back(unit->Summary());
     }
-    const int status = several ? CombinedStatus(statuses) : statuses.front();
+    const int status = several ? CombinedFlashStatus(statuses) : statuses.front();
     report.Summary(rows, status);
     if (FlashStopRequested())
         wxLogMessage("stopped by Ctrl+C or SIGTERM: what had begun was finished");

@@ -199,7 +199,10 @@ bool FlashProcess::WaitForOutput(const std::string& part, int timeoutMs)
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        Drain(50);
+        if (m_master >= 0)
+            Drain(50);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
 }

@@ -45,7 +45,8 @@ public:
     void Signal(int signal) const;
     // With a pseudo-terminal: types text as a person at the keyboard.
     void Type(const std::string& text) const;
-    // With a pseudo-terminal: waits at most timeoutMs until the output holds part.
+    // Waits at most timeoutMs until the output holds part (on a pseudo-terminal
+    // or in the output file).
     bool WaitForOutput(const std::string& part, int timeoutMs);
 
     const std::string& Dir() const { return m_dir; }

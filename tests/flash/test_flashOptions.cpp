@@ -57,6 +57,9 @@ TEST(FlashOptions, RefusesWhatCannotBeMeantWithAReason)
         {"--json=yes"},
         {"--port", "/nonexistent-dir-*/tty*"},
         {"--port", "/dev/a", "/dev/a"}, // one port twice
+        {"--watch"},                    // nothing to watch
+        {"--watch", "--port", "/dev/a", "--restore-settings", "s.txt"},
+        {"--watch", "--port", "/dev/a", "--build", "R544_ZN782M_XM"},
     };
     for (const auto& args : refused)
     {
@@ -66,6 +69,20 @@ TEST(FlashOptions, RefusesWhatCannotBeMeantWithAReason)
         EXPECT_FALSE(error.empty()) << args.front();
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(FlashOptions, AShiftKeepsItsPatternsForLaterEvenWhenNothingMatchesYet)
+{
+    FlashOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--watch", "--port", "/nonexistent-dir-*/tty*", "rfc2217://bench:2000",
+                       "--port", "/nonexistent-dir-*/tty*"},
+                      options, error))
+        << error;
+    EXPECT_TRUE(options.watch);
+    EXPECT_EQ(options.portPatterns,
+              (std::vector<std::string>{"/nonexistent-dir-*/tty*", "rfc2217://bench:2000",
+                                        "/nonexistent-dir-*/tty*"}));
 }
 
 TEST(FlashJson, EscapesQuotesBackslashesAndControlBytesAndKeepsUtf8)

@@ -34,6 +34,26 @@ TEST(SimLifecycle, StopRemovesLinkAndExitsCleanly)
     EXPECT_EQ(events.back()["event"], "stop");
 }
 
+TEST(SimLifecycle, AUnitPluggedInLateAppearsThenAndCanBeSwitchedOffWithItsCableIn)
+{
+    SimUnit unit({"--appear-after-ms", "400"});
+    ASSERT_TRUE(unit.IsRunning());
+    SimUnit::Event start;
+    ASSERT_TRUE(unit.WaitForEvent("start", 2000, &start));
+    EXPECT_GE(start["t"].get<int>(), 400);
+    EXPECT_GT(start["epoch_ms"].get<int64_t>(), 0);
+
+    // Off: deaf and silent, the link stays; on again: the firmware answers.
+    ASSERT_TRUE(unit.SwitchOver());
+    ASSERT_TRUE(unit.WaitForEvent("switch", 2000, nullptr,
+                                  [](const SimUnit::Event& e) { return e["on"] == false; }));
+    EXPECT_TRUE(unit.IsRunning());
+    ASSERT_TRUE(unit.SwitchOver());
+    EXPECT_TRUE(unit.WaitForEvent("switch", 2000, nullptr,
+                                  [](const SimUnit::Event& e) { return e["on"] == true; }));
+    EXPECT_TRUE(unit.Stop());
+}
+
 TEST(SimLifecycle, CommandLine)
 {
     std::string out;
@@ -43,6 +63,8 @@ TEST(SimLifecycle, CommandLine)
     EXPECT_EQ(RunSim("--model", out), 2);
     out.clear();
     EXPECT_EQ(RunSim("--link /tmp/x --bogus 1", out), 2);
+    out.clear();
+    EXPECT_EQ(RunSim("--link /tmp/x --appear-after-ms soon", out), 2);
     out.clear();
     EXPECT_EQ(RunSim("--link /tmp/x --set No.Such.Key=1", out), 2);
     EXPECT_NE(out.find("unknown setting"), std::string::npos);

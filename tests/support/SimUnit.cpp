@@ -211,6 +211,11 @@ bool SimUnit::PowerCycle() const
     return m_pid > 0 && kill(m_pid, SIGUSR1) == 0;
 }
 
+bool SimUnit::SwitchOver() const
+{
+    return m_pid > 0 && kill(m_pid, SIGUSR2) == 0;
+}
+
 bool SimUnit::Stop()
 {
     if (m_pid <= 0)

@@ -71,6 +71,9 @@ public:
     // wait for the "power_cycle" event to know it happened. False if the unit
     // does not run.
     bool PowerCycle() const;
+    // Switches the unit off and leaves it off, or on again when it is off
+    // (SIGUSR2): the cable stays in. Wait for the "switch" event.
+    bool SwitchOver() const;
 
     // Stops the unit (SIGTERM) and waits for it (at most 5 s, then SIGKILL).
     // Returns true when it exited with status 0 and removed its link.
