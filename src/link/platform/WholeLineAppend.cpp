@@ -10,17 +10,17 @@ namespace
 {
 
 // Closes the file (and so gives up its lock) whichever way Append leaves.
-class OpenFile
+class AppendedFile
 {
 public:
-    explicit OpenFile(int fd) : m_fd(fd) {}
-    ~OpenFile()
+    explicit AppendedFile(int fd) : m_fd(fd) {}
+    ~AppendedFile()
     {
         if (m_fd >= 0)
             PlatformFile::Close(m_fd);
     }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
+    AppendedFile(const AppendedFile&) = delete;
+    AppendedFile& operator=(const AppendedFile&) = delete;
     int Fd() const { return m_fd; }
 
 private:
@@ -71,13 +71,13 @@ int OpenRegular(const wxString& path, wxString& why)
 
 bool WholeLineAppend::CheckWritable(const wxString& path, wxString& why)
 {
-    OpenFile file(OpenRegular(path, why));
+    AppendedFile file(OpenRegular(path, why));
     return file.Fd() >= 0;
 }
 
 bool WholeLineAppend::Append(const wxString& path, const std::string& line, wxString& why)
 {
-    OpenFile file(OpenRegular(path, why));
+    AppendedFile file(OpenRegular(path, why));
     if (file.Fd() < 0)
         return false;
     PlatformFile::Info info;
