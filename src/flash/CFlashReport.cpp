@@ -3,6 +3,8 @@
 #include "FlashConsole.h"
 #include "FlashStop.h"
 #include "LogText.h"
+#include "RecordJson.h"
+#include "WindowsConsole.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -85,54 +87,18 @@ CFlashReport::CFlashReport(Mode mode, std::FILE* out, const std::vector<std::str
     }
 }
 
+CFlashReport::Mode CFlashReport::ModeFor(bool json, bool quiet)
+{
+    if (json)
+        return Mode::Json;
+    // A console that cannot take escape sequences gets plain lines.
+    const bool redraws = !quiet && StdoutIsTerminal() && EnableConsoleEscapes();
+    return redraws && TerminalTakesCursorCodes() ? Mode::Terminal : Mode::Plain;
+}
+
 std::string CFlashReport::JsonString(const std::string& text)
 {
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c)
-        {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-        {
-            // C1 controls (U+0080..U+009F) are two bytes in UTF-8: C2 80..C2 9F.
-            const unsigned char next =
-                i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-            unsigned code = 0x100;
-            if (c < 0x20 || c == 0x7f)
-                code = c;
-            else if (c == 0xC2 && next >= 0x80 && next <= 0x9F)
-            {
-                code = next;
-                ++i;
-            }
-            if (code < 0x100)
-            {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-                out += escaped;
-            }
-            else
-                out += static_cast<char>(c);
-        }
-        }
-    }
-    return out + "\"";
+    return RecordJson::Quoted(text);
 }
 
 std::string CFlashReport::ScreenText(const std::string& text)

@@ -40,6 +40,11 @@ public:
         Plain,
         Json,
     };
+    // The output for a run: JSON when asked for; rows redrawn in place on a
+    // terminal that takes cursor codes (not with quiet, which shows no
+    // progress); plain lines otherwise. Turns on the console's escape
+    // sequences where the system needs that.
+    static Mode ModeFor(bool json, bool quiet);
 
     // What was read from the unit: nullopt for what this run did not read (a
     // unit in recovery mode tells nothing; a run that loads files reads only

@@ -252,12 +252,7 @@ std::vector<std::pair<std::string, std::string>> CFlashWatch::Doing() const
 int RunFlashWatch(const FlashOptions& options, const CUpgradeSetup& loaded, CFlashLog* log,
                   const std::string& programVersion)
 {
-    const bool terminal = StdoutIsTerminal();
-    const bool redraws = terminal && !options.json && !options.quiet && EnableConsoleEscapes();
-    const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
-                                    : redraws && TerminalTakesCursorCodes()
-                                        ? CFlashReport::Mode::Terminal
-                                        : CFlashReport::Mode::Plain;
+    const CFlashReport::Mode mode = CFlashReport::ModeFor(options.json, options.quiet);
     CFlashReport report(mode, stdout, {});
     report.SetQuiet(options.quiet);
     report.WatchShift(options.portPatterns);

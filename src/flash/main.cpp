@@ -197,12 +197,7 @@ int main(int argc, char** argv)
         ports.push_back(std::string()); // every port, as Auto Detect
     const bool several = ports.size() > 1;
     const bool terminal = StdoutIsTerminal();
-    // A console that cannot take escape sequences gets plain lines.
-    const bool redraws = terminal && !options.json && !options.quiet && EnableConsoleEscapes();
-    const CFlashReport::Mode mode = options.json ? CFlashReport::Mode::Json
-                                    : redraws && TerminalTakesCursorCodes()
-                                        ? CFlashReport::Mode::Terminal
-                                        : CFlashReport::Mode::Plain;
+    const CFlashReport::Mode mode = CFlashReport::ModeFor(options.json, options.quiet);
     // A listing, and the search for the one unit with a serial number.
     if (options.list)
         return EndRun(RunPortListing(options, *log, mode, RXX4_VERSION));

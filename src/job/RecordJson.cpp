@@ -303,9 +303,9 @@ private:
 std::string RecordJson::Quoted(const std::string& text)
 {
     std::string out = "\"";
-    for (const char ch : text)
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        const unsigned char c = static_cast<unsigned char>(ch);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c)
         {
         case '"':
@@ -324,14 +324,27 @@ std::string RecordJson::Quoted(const std::string& text)
             out += "\\t";
             break;
         default:
-            if (c < 0x20 || c == 0x7F)
+        {
+            // C1 controls (U+0080..U+009F) are two bytes in UTF-8: C2 80..C2 9F.
+            const unsigned char next =
+                i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            unsigned code = 0x100;
+            if (c < 0x20 || c == 0x7f)
+                code = c;
+            else if (c == 0xC2 && next >= 0x80 && next <= 0x9F)
+            {
+                code = next;
+                ++i;
+            }
+            if (code < 0x100)
             {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
                 out += escaped;
             }
             else
-                out += ch;
+                out += static_cast<char>(c);
+        }
         }
     }
     return out + "\"";

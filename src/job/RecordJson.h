@@ -14,7 +14,8 @@ namespace RecordJson
 {
 
 // The JSON string literal (quotes included) of UTF-8 text: quotes,
-// backslashes and control characters (C0 and DEL) escaped, the rest as it is.
+// backslashes and control characters (C0, DEL and C1) escaped, the rest as it
+// is. rxx4-flash's JSON events use it too.
 std::string Quoted(const std::string& text);
 
 // One value of a line, under its name: the keys from the outer object down,
