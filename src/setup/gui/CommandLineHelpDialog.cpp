@@ -46,10 +46,11 @@ CommandLineHelpDialog::CommandLineHelpDialog()
              0, wxALL, 5);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
-    std::vector<wxStaticText*> descriptions;
+    std::vector<wxStaticText*> options, descriptions;
     for (const Row& row : Rows)
     {
-        grid->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(row.option)), 0, wxALL, 5);
+        options.push_back(new wxStaticText(this, wxID_ANY, wxGetTranslation(row.option)));
+        grid->Add(options.back(), 0, wxALL, 5);
         descriptions.push_back(new wxStaticText(this, wxID_ANY, wxGetTranslation(row.description)));
         grid->Add(descriptions.back(), 0, wxALL, 5);
     }
@@ -65,19 +66,25 @@ CommandLineHelpDialog::CommandLineHelpDialog()
     const wxRect area =
         wxDisplay(index != wxNOT_FOUND ? static_cast<unsigned>(index) : 0u).GetClientArea();
     int optionColumn = 0;
-    for (wxWindow* child : GetChildren())
-    {
-        if (auto* text = dynamic_cast<wxStaticText*>(child);
-            text != nullptr &&
-            std::find(descriptions.begin(), descriptions.end(), text) == descriptions.end())
-            optionColumn = std::max(optionColumn, text->GetBestSize().x);
-    }
+    for (wxStaticText* text : options)
+        optionColumn = std::max(optionColumn, text->GetBestSize().x);
     // Margins of the grid, its cells and the window's frame.
     const int margins = 60;
-    const int measure =
-        std::min(GetCharWidth() * kMeasureChars, area.width - optionColumn - margins);
+    const int widest = area.width - optionColumn - margins;
+    const int measure = std::min(GetCharWidth() * kMeasureChars, widest);
     for (wxStaticText* text : descriptions)
         text->Wrap(std::max(measure, GetCharWidth() * 20));
     Fit();
+    // Too tall for the screen (many options, a long language, a large font):
+    // the descriptions take the whole width left, which saves lines.
+    if (GetSize().y > area.height && widest > measure)
+    {
+        for (size_t i = 0; i < descriptions.size(); ++i)
+        {
+            descriptions[i]->SetLabel(wxGetTranslation(Rows[i].description)); // unwrapped
+            descriptions[i]->Wrap(widest);
+        }
+        Fit();
+    }
     FitToScreen(this);
 }
