@@ -236,9 +236,12 @@ void CFlashUnit::Finish(const CUpgradeSetup& setup, int status)
 }
 
 // The job's line in the service record. One that cannot be written is a
-// warning: the unit's job stands, and so does its exit status.
+// warning: the unit's job stands, and so does its exit status. A dry run
+// changed nothing and leaves nothing behind: it has no line.
 void CFlashUnit::Record(CUpgradeSetup& setup, ExitStatus status)
 {
+    if (m_options.dryRun)
+        return;
     ServiceRecord::JobEnd end;
     end.program = "rxx4-flash";
     end.status = status;
