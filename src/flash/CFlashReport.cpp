@@ -668,7 +668,7 @@ void CFlashReport::RedrawWatchTable(int columns)
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                      (u.inJob ? now : u.ended) - u.arrived)
                                      .count();
-            char text[16];
+            char text[32];
             std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
                           static_cast<long long>(seconds % 60));
             row.time = text;
