@@ -148,7 +148,9 @@ TEST_F(SettingsRoads, RestoreToAUnitThatTakesNoSettingCountsNone)
     ASSERT_NE(wizard, 0u);
     ASSERT_TRUE(loader.WaitForLogMessage("video version: v2.10", 30000));
     ASSERT_TRUE(loader.PressNextUntilLogged(wizard, "restore user settings"));
-    ASSERT_TRUE(loader.WaitForLogMessage("0 of 3 settings restored", 30000))
+    // The count and the lines naming the keys come one after another: the
+    // last of them read too before their order is checked.
+    ASSERT_TRUE(loader.WaitForLogMessage("settings not restored: Zone2.Mute, Zone2.Source", 30000))
         << Joined(loader.LogMessages());
     EXPECT_TRUE(InOrder(loader.LogMessages(),
                         {"0 of 3 settings restored", "settings not restored: Main.Volume",
