@@ -284,45 +284,43 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The DSP images go out without acknowledgements: only writes that take the
+// line's time keep the program's waits (the checksums after the burn) in step
+// with a unit paced like the cable. (The simulated unit's line falls behind the
+// cable when the machine starves it of CPU for long, which a real line never
+// does: on a machine loaded far beyond its cores the second image's "OK" can
+// then miss its 3 s.) Each source is a test of its own: at the cable's pace a
+// DSP load takes almost two minutes, and two tests run side by side.
+void ExpectDspLoadAtTheCablesPace(const std::vector<std::string>& source)
+{
+    NetworkUnit net({"--line-rate", "11520", "--dsp-version", "v1.00"}, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    std::vector<std::string> args = {"--port", net.server.Url(), "--no-settings", "--retries", "0"};
+    args.insert(args.end(), source.begin(), source.end());
+    FlashProcess flash(args);
+    EXPECT_EQ(flash.Wait(300000), 0) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Output().find("dsp: Program OK"), std::string::npos) << flash.Output();
+    // One hand-over; both images whole before the checksums, and the loader
+    // left by its own end, not cut off by a break or a new hand-over that
+    // overtook the image.
+    EXPECT_EQ(net.unit.EventsNamed("upgrade_request").size(), 1u);
+    EXPECT_EQ(EventOrder(net.unit, {"dsp_mask", "dsp_image", "checksum", "upgrade_request"}),
+              (std::vector<std::string>{"upgrade_request", "dsp_mask", "dsp_image", "dsp_image",
+                                        "checksum", "checksum"}));
+    EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
+}
+
 } // namespace
 
-TEST(FlashNetwork, DspLoadsAtTheCablesPaceEndProgramOkWithNothingQueuedBehindTheImage)
+TEST(FlashNetwork, DspImagesFromFilesLoadAtTheCablesPaceEndProgramOkWithNothingQueuedBehind)
 {
-    // The DSP images go out without acknowledgements: only writes that take
-    // the line's time keep the program's waits (the checksums after the burn)
-    // in step with a unit paced like the cable. Two images from files, and
-    // the built-in set of a KD600 board. (The simulated unit's line falls
-    // behind the cable when the machine starves it of CPU for long, which a
-    // real line never does: on a machine loaded far beyond its cores the
-    // second image's "OK" can then miss its 3 s.)
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> args;
-    };
-    for (const Case& c :
-         {Case{"files",
-               {"--dsp", Image("KD600_master.txt"), "--dsp-slave", Image("KD600_slave.txt")}},
-          Case{"built in", {"--modules", "dsp"}}})
-    {
-        SCOPED_TRACE(c.what);
-        NetworkUnit net({"--line-rate", "11520", "--dsp-version", "v1.00"}, Ser2net::Mode::Rfc2217);
-        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
-        std::vector<std::string> args = {"--port", net.server.Url(), "--no-settings", "--retries",
-                                         "0"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        FlashProcess flash(args);
-        EXPECT_EQ(flash.Wait(300000), 0) << flash.Output() << flash.Log();
-        EXPECT_NE(flash.Output().find("dsp: Program OK"), std::string::npos) << flash.Output();
-        // One hand-over; both images whole before the checksums, and the
-        // loader left by its own end, not cut off by a break or a new
-        // hand-over that overtook the image.
-        EXPECT_EQ(net.unit.EventsNamed("upgrade_request").size(), 1u);
-        EXPECT_EQ(EventOrder(net.unit, {"dsp_mask", "dsp_image", "checksum", "upgrade_request"}),
-                  (std::vector<std::string>{"upgrade_request", "dsp_mask", "dsp_image", "dsp_image",
-                                            "checksum", "checksum"}));
-        EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
-    }
+    ExpectDspLoadAtTheCablesPace(
+        {"--dsp", Image("KD600_master.txt"), "--dsp-slave", Image("KD600_slave.txt")});
+}
+
+TEST(FlashNetwork, BuiltInDspSetLoadsAtTheCablesPaceEndProgramOkWithNothingQueuedBehind)
+{
+    ExpectDspLoadAtTheCablesPace({"--modules", "dsp"});
 }
 
 TEST(FlashNetwork, AConnectionClosedMidLoadIsMadeAgainForTheRetry)
@@ -397,43 +395,49 @@ TEST(FlashNetwork, ATelnetFloodCannotStretchTheWaits)
     }
 }
 
-TEST(FlashNetwork, At150MsRoundTripDetectionMainLoadWithSettingsAndRevivalSucceed)
+namespace
 {
-    struct Case
+
+// A load through a relay that holds every byte 75 ms each way: the round trip
+// of a serial server far away. The answer windows widen by what was measured
+// at the connection, and the load ends as on a cable. done is a log line of
+// the job's end.
+void ExpectLoadAt150MsRoundTrip(const std::vector<std::string>& sim,
+                                const std::vector<std::string>& source, const std::string& done)
+{
+    NetworkUnit net(sim, Ser2net::Mode::Rfc2217);
+    ASSERT_TRUE(net.IsRunning()) << net.server.Log();
+    NetRelay relay(net.server.Port(), 75);
+    ASSERT_NE(relay.Port(), 0);
+    std::vector<std::string> args = {"--port", relay.Url(), "--retries", "0"};
+    args.insert(args.end(), source.begin(), source.end());
+    FlashProcess flash(args);
+    EXPECT_EQ(flash.Wait(600000), 0) << flash.Output() << flash.Log();
+    EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
+    EXPECT_NE(flash.Log().find(done), std::string::npos) << flash.Log();
+    // Measured once at the connection, and said so.
+    const std::string said = "round trip to 127.0.0.1:" + std::to_string(relay.Port()) + " ";
+    EXPECT_NE(flash.Log().find(said), std::string::npos) << flash.Log();
+    EXPECT_NE(flash.Log().find("answer windows widened by"), std::string::npos);
+    EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
+    if (sim.empty() || sim[0] != "--recovery")
     {
-        const char* what;
-        std::vector<std::string> sim;
-        std::vector<std::string> args;
-        std::string done; // in the log
-    };
-    for (const Case& c :
-         {Case{"main load with settings",
-               {"--set", "Main.Volume=-35"},
-               {"--mcu", Image("R514_ZN782M_XM.s28")},
-               "restore user settings complete"},
-          Case{"revival", {"--recovery"}, {"--build", "R544_ZN782M_XM"}, "start main recover"}})
-    {
-        SCOPED_TRACE(c.what);
-        NetworkUnit net(c.sim, Ser2net::Mode::Rfc2217);
-        ASSERT_TRUE(net.IsRunning()) << net.server.Log();
-        NetRelay relay(net.server.Port(), 75);
-        ASSERT_NE(relay.Port(), 0);
-        std::vector<std::string> args = {"--port", relay.Url(), "--retries", "0"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        FlashProcess flash(args);
-        EXPECT_EQ(flash.Wait(600000), 0) << flash.Output() << flash.Log();
-        EXPECT_NE(flash.Output().find("main: Program OK"), std::string::npos) << flash.Output();
-        EXPECT_NE(flash.Log().find(c.done), std::string::npos) << flash.Log();
-        // Measured once at the connection, and said so.
-        const std::string said = "round trip to 127.0.0.1:" + std::to_string(relay.Port()) + " ";
-        EXPECT_NE(flash.Log().find(said), std::string::npos) << flash.Log();
-        EXPECT_NE(flash.Log().find("answer windows widened by"), std::string::npos);
-        EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
-        if (c.sim.empty() || c.sim[0] != "--recovery")
-        {
-            EXPECT_EQ(net.unit.EventsNamed("setting").size(), 615u);
-        }
+        EXPECT_EQ(net.unit.EventsNamed("setting").size(), 615u);
     }
+}
+
+} // namespace
+
+// Each road is a test of its own: through the relay each takes over a minute.
+TEST(FlashNetwork, At150MsRoundTripDetectionAndAMainLoadWithSettingsSucceed)
+{
+    ExpectLoadAt150MsRoundTrip({"--set", "Main.Volume=-35"}, {"--mcu", Image("R514_ZN782M_XM.s28")},
+                               "restore user settings complete");
+}
+
+TEST(FlashNetwork, At150MsRoundTripTheBootRomRevivalSucceeds)
+{
+    ExpectLoadAt150MsRoundTrip({"--recovery"}, {"--build", "R544_ZN782M_XM"}, "start main recover");
 }
 
 TEST(FlashNetwork, AModelAnswerAfterItsWindowIsLoggedAsLate)
