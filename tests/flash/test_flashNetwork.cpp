@@ -401,9 +401,10 @@ namespace
 // A load through a relay that holds every byte 75 ms each way: the round trip
 // of a serial server far away. The answer windows widen by what was measured
 // at the connection, and the load ends as on a cable. done is a log line of
-// the job's end.
+// the job's end; withSettings: the unit's settings were read and written back.
 void ExpectLoadAt150MsRoundTrip(const std::vector<std::string>& sim,
-                                const std::vector<std::string>& source, const std::string& done)
+                                const std::vector<std::string>& source, const std::string& done,
+                                bool withSettings)
 {
     NetworkUnit net(sim, Ser2net::Mode::Rfc2217);
     ASSERT_TRUE(net.IsRunning()) << net.server.Log();
@@ -420,7 +421,7 @@ void ExpectLoadAt150MsRoundTrip(const std::vector<std::string>& sim,
     EXPECT_NE(flash.Log().find(said), std::string::npos) << flash.Log();
     EXPECT_NE(flash.Log().find("answer windows widened by"), std::string::npos);
     EXPECT_TRUE(net.unit.EventsNamed("fault").empty());
-    if (sim.empty() || sim[0] != "--recovery")
+    if (withSettings)
     {
         EXPECT_EQ(net.unit.EventsNamed("setting").size(), 615u);
     }
@@ -432,12 +433,13 @@ void ExpectLoadAt150MsRoundTrip(const std::vector<std::string>& sim,
 TEST(FlashNetwork, At150MsRoundTripDetectionAndAMainLoadWithSettingsSucceed)
 {
     ExpectLoadAt150MsRoundTrip({"--set", "Main.Volume=-35"}, {"--mcu", Image("R514_ZN782M_XM.s28")},
-                               "restore user settings complete");
+                               "restore user settings complete", true);
 }
 
 TEST(FlashNetwork, At150MsRoundTripTheBootRomRevivalSucceeds)
 {
-    ExpectLoadAt150MsRoundTrip({"--recovery"}, {"--build", "R544_ZN782M_XM"}, "start main recover");
+    ExpectLoadAt150MsRoundTrip({"--recovery"}, {"--build", "R544_ZN782M_XM"}, "start main recover",
+                               false);
 }
 
 TEST(FlashNetwork, AModelAnswerAfterItsWindowIsLoggedAsLate)
